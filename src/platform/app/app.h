@@ -1,0 +1,49 @@
+#pragma once
+// The app: command line, the engine with its modules, and the frame loop (windowed or headless).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+
+namespace engine {
+
+struct AppOptions {
+    bool headless = false;
+    int frames = -1;  // frames to run before exiting; -1 runs until quit (headless default: 120)
+    std::string dataDir;  // empty: the user's data folder
+    uint64_t seed = 12345;
+    int windowWidth = 450;
+    int windowHeight = 800;
+    bool fullscreen = false;
+    std::string screenshotPath;  // save frame `frames` as PNG and exit
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> extra;  // flags the game parses itself
+};
+
+// Parses the engine's flags; unknown ones go to `extra` with their values. Returns an error text or "".
+std::string ParseAppOptions(int argc, char** argv, AppOptions& out);
+std::string AppUsage();
+
+class App {
+public:
+    explicit App(AppOptions options);
+    ~App();
+
+    Engine& engine() { return *engine_; }
+    const AppOptions& options() const { return options_; }
+
+    // Runs the frame loop until quit or the frame budget; returns the process exit code.
+    int Run();
+
+private:
+    AppOptions options_;
+    std::unique_ptr<Engine> engine_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,413 @@
+#include "platform/core/engine.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "platform/core/log.h"
+#include "platform/core/routine_scheduler.h"
+
+namespace engine {
+
+Engine::Engine(EngineConfig config)
+    : config_(config),
+      random_(config.seed),
+      persistent_(std::make_unique<Scene>(*this, -1, "DontDestroyOnLoad")),
+      active_(std::make_unique<Scene>(*this, -1, "Empty")),
+      routines_(std::make_unique<RoutineScheduler>(clock_)) {}
+
+Engine::~Engine() {
+    for (auto& op : asyncLoads_) op->cancelled_ = true;
+    // Scenes go first (their components call back into the tick list and the scheduler), modules last.
+    auto destroyScene = [&](std::unique_ptr<Scene>& s) {
+        if (!s) return;
+        std::vector<Handle<SceneObject>> roots;
+        for (auto& r : s->roots()) roots.emplace_back(r.get());
+        for (auto& h : roots)
+            if (h) DestroyNow(*h);
+        s.reset();
+    };
+    destroyScene(active_);
+    destroyScene(persistent_);
+    routines_.reset();
+    modules_.clear();
+}
+
+// The frame order. Nothing else may reorder these steps.
+void Engine::Tick(float dtSec) {
+    float dt = dtSec >= 0 ? dtSec : config_.headlessFrameStep;
+    dt = std::min(dt, Clock::kMaxDeltaTime);
+    clock_.frameCount_ += 1;
+    clock_.unscaledDeltaTime_ = dt;
+    clock_.unscaledTime_ += dt;
+    clock_.deltaTime_ = dt * clock_.timeScale_;
+    clock_.time_ += clock_.deltaTime_;
+
+    for (auto& m : modules_) m->PollInput();
+    FixedSteps();
+    RunStarts();
+    DrainMainThreadQueue();
+    RunUpdates();
+    for (auto& m : modules_) m->UiEvents();
+    routines_->ResumeTimed();
+    RunLateUpdates();
+    for (auto& m : modules_) m->StepTweens(clock_.unscaledDeltaTime_);
+    FlushDestroys();
+    for (auto& m : modules_) m->Render();
+    routines_->ResumeEndOfFrame();
+    SwitchSceneIfDue();
+    CompactTickList();
+}
+
+void Engine::FixedSteps() {
+    clock_.accumulator_ += clock_.deltaTime_;
+    while (clock_.accumulator_ >= Clock::kFixedDeltaTime - 1e-9) {
+        clock_.accumulator_ -= Clock::kFixedDeltaTime;
+        clock_.fixedTime_ += Clock::kFixedDeltaTime;
+        clock_.inFixedStep_ = true;
+        size_t n = tickList_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = tickList_[i];
+            if (c && c->started_) c->FixedUpdate();
+        }
+        for (auto& m : modules_) m->FixedStep(Clock::kFixedDeltaTime);
+        clock_.inFixedStep_ = false;
+    }
+    if (clock_.accumulator_ < 0) clock_.accumulator_ = 0;
+}
+
+void Engine::RunStarts() {
+    // Components enabled during a Start get theirs in the same pass.
+    while (!startQueue_.empty()) {
+        auto queue = std::move(startQueue_);
+        startQueue_.clear();
+        for (auto& h : queue) {
+            Component* c = h.get();
+            if (!c) continue;
+            c->startQueued_ = false;
+            if (c->started_ || !c->isActiveAndEnabled()) continue;
+            c->started_ = true;
+            c->Start();
+        }
+    }
+}
+
+void Engine::RunUpdates() {
+    size_t n = tickList_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = tickList_[i];
+        if (c && c->started_) c->Update();
+    }
+}
+
+void Engine::RunLateUpdates() {
+    size_t n = tickList_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = tickList_[i];
+        if (c && c->started_) c->LateUpdate();
+    }
+}
+
+void Engine::Register(Component& c) {
+    if (c.registryIndex_ >= 0) return;
+    c.registryIndex_ = static_cast<int>(tickList_.size());
+    tickList_.push_back(&c);
+}
+
+void Engine::Unregister(Component& c) {
+    if (c.registryIndex_ < 0) return;
+    tickList_[c.registryIndex_] = nullptr;
+    c.registryIndex_ = -1;
+    ++tickListHoles_;
+}
+
+void Engine::QueueStart(Component& c) {
+    if (c.started_ || c.startQueued_) return;
+    c.startQueued_ = true;
+    startQueue_.emplace_back(&c);
+}
+
+void Engine::CompactTickList() {
+    if (tickListHoles_ == 0) return;
+    size_t w = 0;
+    for (Component* c : tickList_) {
+        if (!c) continue;
+        c->registryIndex_ = static_cast<int>(w);
+        tickList_[w++] = c;
+    }
+    tickList_.resize(w);
+    tickListHoles_ = 0;
+}
+
+size_t Engine::tickListSize() const { return tickList_.size() - tickListHoles_; }
+
+namespace {
+// Collects the active objects of a subtree in hierarchy order (the subtree root is taken as active).
+void CollectActive(SceneObject& o, std::vector<Handle<SceneObject>>& out) {
+    out.emplace_back(&o);
+    for (auto& c : o.children())
+        if (c->activeSelf()) CollectActive(*c, out);
+}
+void CollectAll(SceneObject& o, std::vector<Handle<SceneObject>>& out) {
+    out.emplace_back(&o);
+    for (auto& c : o.children()) CollectAll(*c, out);
+}
+}  // namespace
+
+void Engine::ActivateTree(SceneObject& root) {
+    std::vector<Handle<SceneObject>> objects;
+    CollectActive(root, objects);
+    for (auto& ho : objects) {
+        SceneObject* o = ho.get();
+        if (!o || o->constructing_ || !o->activeInHierarchy() || o->destroyPending_) continue;
+        std::vector<Handle<Component>> comps;
+        for (auto& c : o->components_) comps.emplace_back(c.get());
+        for (auto& hc : comps) {
+            Component* c = hc.get();
+            if (!c || c->destroyPending_ || !o->activeInHierarchy()) continue;
+            if (!c->awoken_) {
+                c->awoken_ = true;
+                c->Awake();
+                if (!hc || !ho || !o->activeInHierarchy()) continue;
+            }
+            if (c->enabled_ && !c->hookEnabled_ && !c->destroyPending_) {
+                c->hookEnabled_ = true;
+                Register(*c);
+                QueueStart(*c);
+                c->OnEnable();
+            }
+        }
+    }
+}
+
+void Engine::DeactivateTree(SceneObject& root) {
+    std::vector<Handle<SceneObject>> objects;
+    CollectAll(root, objects);
+    for (auto& ho : objects) {
+        SceneObject* o = ho.get();
+        if (!o) continue;
+        std::vector<Handle<Component>> comps;
+        for (auto& c : o->components_) comps.emplace_back(c.get());
+        for (auto& hc : comps) {
+            Component* c = hc.get();
+            if (!c) continue;
+            routines_->StopOwnedBy(c, false);
+            if (c->hookEnabled_) {
+                c->hookEnabled_ = false;
+                Unregister(*c);
+                c->OnDisable();
+            }
+        }
+    }
+}
+
+void Engine::FinishConstruction(SceneObject& root) {
+    std::vector<Handle<SceneObject>> all;
+    CollectAll(root, all);
+    for (auto& h : all)
+        if (h) h->constructing_ = false;
+    if (root.activeInHierarchy()) ActivateTree(root);
+}
+
+void Engine::Destroy(SceneObject& o) {
+    if (o.destroyPending_) return;
+    o.destroyPending_ = true;
+    destroyQueue_.emplace_back(&o);
+}
+
+void Engine::Destroy(Component& c) {
+    if (c.destroyPending_) return;
+    c.destroyPending_ = true;
+    destroyComponentQueue_.emplace_back(&c);
+}
+
+void Engine::DestroyImmediate(SceneObject& o) { DestroyNow(o); }
+
+void Engine::DestroyNow(SceneObject& o) {
+    Handle<SceneObject> h(&o);
+    o.destroyPending_ = true;
+    if (!o.constructing_ && o.activeInHierarchy()) DeactivateTree(o);
+    if (!h) return;
+    std::vector<Handle<SceneObject>> all;
+    CollectAll(o, all);
+    for (auto& ho : all) {
+        if (!ho) continue;
+        std::vector<Handle<Component>> comps;
+        for (auto& c : ho->components_) comps.emplace_back(c.get());
+        for (auto& hc : comps) {
+            if (!hc) continue;
+            routines_->StopOwnedBy(hc.get(), true);
+            Unregister(*hc);
+            hc->OnDestroy();
+        }
+    }
+    if (!h) return;
+    std::unique_ptr<SceneObject> owned;
+    if (SceneObject* p = o.parent_) {
+        auto& siblings = p->children_;
+        auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& c) { return c.get() == &o; });
+        if (it != siblings.end()) {
+            owned = std::move(*it);
+            siblings.erase(it);
+        }
+    } else {
+        owned = o.scene_->DetachRoot(o);
+    }
+    owned.reset();
+}
+
+void Engine::DestroyComponentNow(Component& c) {
+    Handle<Component> h(&c);
+    routines_->StopOwnedBy(&c, true);
+    if (c.hookEnabled_) {
+        c.hookEnabled_ = false;
+        Unregister(c);
+        c.OnDisable();
+    }
+    if (!h) return;
+    Unregister(c);
+    c.OnDestroy();
+    if (!h) return;
+    auto& comps = c.object_->components_;
+    auto it = std::find_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == &c; });
+    if (it != comps.end()) {
+        auto owned = std::move(*it);
+        comps.erase(it);
+    }
+}
+
+void Engine::FlushDestroys() {
+    // Destroying may queue more destruction (OnDestroy hooks); loop until nothing is left.
+    while (!destroyQueue_.empty() || !destroyComponentQueue_.empty()) {
+        auto comps = std::move(destroyComponentQueue_);
+        destroyComponentQueue_.clear();
+        for (auto& h : comps)
+            if (h) DestroyComponentNow(*h);
+        auto objs = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (auto& h : objs)
+            if (h) DestroyNow(*h);
+    }
+}
+
+void Engine::RegisterScene(int buildIndex, SceneBuilder builder) { builders_[buildIndex] = std::move(builder); }
+
+void Engine::BuildScene(int buildIndex) {
+    auto it = builders_.find(buildIndex);
+    if (it == builders_.end()) {
+        Debug::LogError("Scene " + std::to_string(buildIndex) + " is not registered");
+        return;
+    }
+    // The old scene goes first, with its hooks, so that singletons of the new one see a clean state.
+    std::vector<Handle<SceneObject>> roots;
+    for (auto& r : active_->roots()) roots.emplace_back(r.get());
+    for (auto& h : roots)
+        if (h) DestroyNow(*h);
+    active_ = std::make_unique<Scene>(*this, buildIndex, it->second.name);
+    Scene& scene = *active_;
+    scene.building_ = true;
+    if (it->second.build) it->second.build(scene);
+    scene.building_ = false;
+    std::vector<Handle<SceneObject>> newRoots;
+    for (auto& r : scene.roots()) newRoots.emplace_back(r.get());
+    for (auto& h : newRoots) {
+        if (!h) continue;
+        std::vector<Handle<SceneObject>> all;
+        CollectAll(*h, all);
+        for (auto& o : all)
+            if (o) o->constructing_ = false;
+    }
+    for (auto& h : newRoots)
+        if (h && h->activeSelf()) ActivateTree(*h);
+    for (auto& m : modules_) m->OnSceneSwitched();
+}
+
+void Engine::LoadSceneNow(int buildIndex) {
+    auto it = builders_.find(buildIndex);
+    if (it != builders_.end() && it->second.prepare) it->second.prepare();
+    BuildScene(buildIndex);
+}
+
+void Engine::LoadScene(int buildIndex) { pendingLoad_ = buildIndex; }
+
+std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
+    auto op = std::make_shared<AsyncOperation>();
+    op->buildIndex_ = buildIndex;
+    auto it = builders_.find(buildIndex);
+    std::function<void()> prepare = it != builders_.end() ? it->second.prepare : nullptr;
+    if (!prepare) {
+        op->prepared_ = true;
+    } else if (config_.threadedLoads) {
+        std::thread([op, prepare] {
+            prepare();
+            op->prepared_ = true;
+        }).detach();
+    } else {
+        prepare();
+        op->prepared_ = true;
+    }
+    asyncLoads_.push_back(op);
+    return op;
+}
+
+void Engine::SwitchSceneIfDue() {
+    int target = -1;
+    std::shared_ptr<AsyncOperation> released;
+    for (auto& op : asyncLoads_)
+        if (op->prepared_ && op->allow_ && !op->done_ && !op->cancelled_) {
+            released = op;
+            break;
+        }
+    if (released) {
+        target = released->buildIndex_;
+    } else if (pendingLoad_ >= 0) {
+        target = pendingLoad_;
+    }
+    if (target < 0) return;
+    pendingLoad_ = -1;
+    // Loads that were still held back belong to the scene being replaced.
+    for (auto& op : asyncLoads_)
+        if (op != released) op->cancelled_ = true;
+    asyncLoads_.clear();
+    if (released) released->done_ = true;
+    BuildScene(target);
+}
+
+void Engine::DontDestroyOnLoad(SceneObject& o) {
+    SceneObject* root = &o;
+    while (root->parent_) root = root->parent_;
+    if (&root->scene() == persistent_.get()) return;
+    auto owned = root->scene().DetachRoot(*root);
+    if (owned) persistent_->AdoptRoot(std::move(owned));
+}
+
+SceneObject* Engine::Find(std::string_view name) const {
+    if (SceneObject* o = active_->Find(name)) return o;
+    return persistent_->Find(name);
+}
+
+SceneObject* Engine::FindWithTag(std::string_view tag) const {
+    if (SceneObject* o = active_->FindWithTag(tag)) return o;
+    return persistent_->FindWithTag(tag);
+}
+
+void Engine::PostToMainThread(std::function<void()> action) {
+    std::lock_guard lock(mainThreadMutex_);
+    mainThreadQueue_.push_back(std::move(action));
+}
+
+void Engine::DrainMainThreadQueue() {
+    std::vector<std::function<void()>> actions;
+    {
+        std::lock_guard lock(mainThreadMutex_);
+        actions.swap(mainThreadQueue_);
+    }
+    for (auto& a : actions) a();
+}
+
+void Engine::NotifyFocus(bool focused) {
+    size_t n = tickList_.size();
+    for (size_t i = 0; i < n; ++i)
+        if (Component* c = tickList_[i]) c->OnApplicationFocus(focused);
+}
+
+}  // namespace engine

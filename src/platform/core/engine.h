@@ -1,0 +1,196 @@
+#pragma once
+// The engine of one app run: clock, random generator, scenes and scene loading, the tick list of
+// components, timed routines, the main-thread queue and the modules (physics, input, audio, render, ...).
+// Engine::Tick() runs one frame in the fixed frame order; nothing else may reorder it.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/core/random.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
+#include "platform/core/template.h"
+
+namespace engine {
+
+// A subsystem that takes part in the frame. Each slot is a no-op by default.
+class EngineModule {
+public:
+    virtual ~EngineModule() = default;
+    virtual void PollInput() {}            // first in the frame
+    virtual void FixedStep(float dtSec) {}  // after FixedUpdate hooks: step and dispatch contacts
+    virtual void UiEvents() {}             // with the Update hooks
+    virtual void StepTweens(float dtSec) {}  // after LateUpdate (unscaled frame step)
+    virtual void Render() {}               // after deferred destroys
+    virtual void OnSceneSwitched() {}      // after a scene switch
+};
+
+// A background scene load: prepared while play goes on, switched in once activation is allowed.
+class AsyncOperation {
+public:
+    bool isDone() const { return done_; }
+    float progress() const { return done_ ? 1.0f : (prepared_ ? 0.9f : 0.0f); }
+    bool allowSceneActivation() const { return allow_; }
+    void SetAllowSceneActivation(bool allow) { allow_ = allow; }
+    int buildIndex() const { return buildIndex_; }
+
+private:
+    friend class Engine;
+    int buildIndex_ = -1;
+    std::atomic<bool> prepared_{false};
+    bool allow_ = true;
+    bool done_ = false;
+    bool cancelled_ = false;
+};
+
+struct SceneBuilder {
+    std::string name;
+    // Optional work that needs no scene (parse files, decode images); may run on a worker thread.
+    std::function<void()> prepare;
+    // Builds the scene's objects; hooks run once the whole scene stands.
+    std::function<void(Scene&)> build;
+};
+
+struct EngineConfig {
+    bool headless = true;
+    float headlessFrameStep = 1.0f / 60.0f;  // fixed frame step of headless runs (deterministic)
+    uint64_t seed = 12345;
+    bool threadedLoads = false;  // prepare background loads on a worker thread
+};
+
+class RoutineScheduler;
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    const EngineConfig& config() const { return config_; }
+    Clock& clock() { return clock_; }
+    const Clock& clock() const { return clock_; }
+    Random& random() { return random_; }
+    TemplateRegistry& templates() { return templates_; }
+
+    // One frame. With dtSec < 0 the headless step is used (or the measured step in a windowed app).
+    void Tick(float dtSec = -1);
+    void TickFrames(int frames) {
+        for (int i = 0; i < frames; ++i) Tick();
+    }
+    bool quitRequested() const { return quitRequested_; }
+    void RequestQuit() { quitRequested_ = true; }
+
+    // Scenes.
+    void RegisterScene(int buildIndex, SceneBuilder builder);
+    Scene& activeScene() { return *active_; }
+    Scene& persistentScene() { return *persistent_; }
+    // Builds the scene at once (before this returns), replacing the active one.
+    void LoadSceneNow(int buildIndex);
+    // Replaces the active scene at the end of this frame.
+    void LoadScene(int buildIndex);
+    // Prepares a scene in the background; it switches in at the end of the frame in which it is
+    // prepared and activation is allowed.
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
+    // Moves a root object (with its subtree) into the persistent scene that survives loads.
+    void DontDestroyOnLoad(SceneObject& o);
+
+    // Look-ups over the active and the persistent scene.
+    template <class T>
+    T* FindObjectOfType() const {
+        if (T* t = active_->FindObjectOfType<T>()) return t;
+        return persistent_->FindObjectOfType<T>();
+    }
+    SceneObject* Find(std::string_view name) const;
+    SceneObject* FindWithTag(std::string_view tag) const;
+
+    // Destruction: deferred to the destroy slot of the frame, or at once.
+    void Destroy(SceneObject& o);
+    void Destroy(Component& c);
+    void DestroyImmediate(SceneObject& o);
+
+    // Runs an action on the main thread at the next frame tick; safe to call from any thread.
+    void PostToMainThread(std::function<void()> action);
+
+    // Focus gained or lost reaches every live component's OnApplicationFocus.
+    void NotifyFocus(bool focused);
+
+    // Modules: one of each type, owned by the engine, called in the order added.
+    template <class T, class... Args>
+    T& AddModule(Args&&... args) {
+        auto m = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *m;
+        moduleIndex_[std::type_index(typeid(T))] = m.get();
+        modules_.push_back(std::move(m));
+        return ref;
+    }
+    template <class T>
+    T* module() const {
+        auto it = moduleIndex_.find(std::type_index(typeid(T)));
+        return it == moduleIndex_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    RoutineScheduler& routines() { return *routines_; }
+
+    // Number of components in the tick list (for tests and benchmarks).
+    size_t tickListSize() const;
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    friend class Scene;
+
+    void FixedSteps();
+    void RunStarts();
+    void RunUpdates();
+    void RunLateUpdates();
+    void FlushDestroys();
+    void SwitchSceneIfDue();
+    void BuildScene(int buildIndex);
+    void DrainMainThreadQueue();
+
+    void Register(Component& c);
+    void Unregister(Component& c);
+    void QueueStart(Component& c);
+    void CompactTickList();
+    // Runs Awake (when due) and OnEnable for every active component of the subtree, parent first.
+    void ActivateTree(SceneObject& root);
+    // Ends construction of a spawned tree and runs its hooks when it is active.
+    void FinishConstruction(SceneObject& root);
+    void DeactivateTree(SceneObject& root);
+    void DestroyNow(SceneObject& o);
+    void DestroyComponentNow(Component& c);
+
+    EngineConfig config_;
+    Clock clock_;
+    Random random_;
+    TemplateRegistry templates_;
+    std::map<int, SceneBuilder> builders_;
+    std::unique_ptr<Scene> persistent_;
+    std::unique_ptr<Scene> active_;
+    int pendingLoad_ = -1;
+    std::vector<std::shared_ptr<AsyncOperation>> asyncLoads_;
+    std::vector<std::unique_ptr<EngineModule>> modules_;
+    std::map<std::type_index, EngineModule*> moduleIndex_;
+    std::unique_ptr<RoutineScheduler> routines_;
+
+    std::vector<Component*> tickList_;
+    size_t tickListHoles_ = 0;
+    std::vector<Handle<Component>> startQueue_;
+    std::vector<Handle<SceneObject>> destroyQueue_;
+    std::vector<Handle<Component>> destroyComponentQueue_;
+
+    std::mutex mainThreadMutex_;
+    std::vector<std::function<void()>> mainThreadQueue_;
+    bool quitRequested_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,499 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/prefs/data_dir.h"
+#include "platform/prefs/data_prefs.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/prefs/prefs_store.h"
+
+namespace fs = std::filesystem;
+using engine::LogCapture;
+using engine::LogLevel;
+using engine::PrefsStore;
+
+namespace {
+
+// Lines of this level that contain every fragment.
+int CountLines(const LogCapture& cap, LogLevel level, std::vector<std::string> fragments) {
+    int n = 0;
+    for (const auto& line : cap.Lines()) {
+        if (line.level != level) continue;
+        bool all = true;
+        for (const auto& f : fragments) all = all && line.text.find(f) != std::string::npos;
+        n += all;
+    }
+    return n;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::vector<fs::path> CorruptCopies(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("prefs.sqlite3.corrupt-", 0) == 0 && name.find("-wal") == std::string::npos &&
+            name.find("-shm") == std::string::npos) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+class PrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "prefs_test_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        PrefsStore::Install(nullptr);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string Dir() const { return dir_.string(); }
+    fs::path DbFile() const { return dir_ / PrefsStore::kFileName; }
+
+    fs::path dir_;
+};
+
+using Value = std::variant<int, float, std::string>;
+
+struct Entry {
+    const char* key;
+    Value value;
+};
+
+const std::vector<Entry>& SampleEntries() {
+    static const std::vector<Entry> entries = {
+        {"audio.volume", 0.35f},
+        {"audio.muted", 0},
+        {"level.best", INT_MAX},
+        {"level.worst", INT_MIN},
+        {"tilt", -1.5e-7f},
+        {"name", std::string("Ana")},
+        {"empty", std::string()},
+        {"binary", std::string("a\0b\xff", 4)},
+        {"", 7},  // the empty key is a key like any other
+    };
+    return entries;
+}
+
+void SetEntry(PrefsStore& store, const Entry& e) {
+    if (auto* i = std::get_if<int>(&e.value)) store.SetInt(e.key, *i);
+    if (auto* f = std::get_if<float>(&e.value)) store.SetFloat(e.key, *f);
+    if (auto* s = std::get_if<std::string>(&e.value)) store.SetString(e.key, *s);
+}
+
+// Reads each entry with its own type and checks the value, so a lost type column or a lossy
+// float/int/blob conversion shows up.
+void ExpectEntries(PrefsStore& store) {
+    for (const auto& e : SampleEntries()) {
+        SCOPED_TRACE(std::string("key '") + e.key + "'");
+        EXPECT_TRUE(store.HasKey(e.key));
+        if (auto* i = std::get_if<int>(&e.value)) EXPECT_EQ(store.GetInt(e.key, 12345), *i);
+        if (auto* f = std::get_if<float>(&e.value)) EXPECT_EQ(store.GetFloat(e.key, 99.f), *f);
+        if (auto* s = std::get_if<std::string>(&e.value)) EXPECT_EQ(store.GetString(e.key, "fallback"), *s);
+    }
+}
+
+TEST_F(PrefsTest, MissingKeysGiveDefaults) {
+    PrefsStore store;
+    ASSERT_TRUE(store.OpenInMemory());
+    EXPECT_FALSE(store.HasKey("nope"));
+    EXPECT_EQ(store.GetInt("nope"), 0);
+    EXPECT_EQ(store.GetFloat("nope"), 0.f);
+    EXPECT_EQ(store.GetString("nope"), "");
+    EXPECT_EQ(store.GetInt("nope", -4), -4);
+    EXPECT_EQ(store.GetFloat("nope", 2.5f), 2.5f);
+    EXPECT_EQ(store.GetString("nope", "dflt"), "dflt");
+}
+
+TEST_F(PrefsTest, ValuesKeepTypeAndValueInMemoryAndAcrossReopen) {
+    {
+        PrefsStore memory;
+        ASSERT_TRUE(memory.OpenInMemory());
+        for (const auto& e : SampleEntries()) SetEntry(memory, e);
+        ExpectEntries(memory);
+        ASSERT_TRUE(memory.Save());
+        ExpectEntries(memory);
+    }
+    const std::string nested = (dir_ / "not" / "yet" / "there").string();
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.Open(nested));
+        EXPECT_EQ(fs::path(store.FilePath()), fs::path(nested) / "prefs.sqlite3");
+        for (const auto& e : SampleEntries()) SetEntry(store, e);
+        ASSERT_TRUE(store.Save());
+    }
+    LogCapture cap;
+    PrefsStore reopened;
+    ASSERT_TRUE(reopened.Open(nested));
+    ExpectEntries(reopened);
+    EXPECT_TRUE(cap.Lines().empty());
+}
+
+TEST_F(PrefsTest, WrongTypeGivesReaderDefaultAndOneWarning) {
+    struct Case {
+        Entry stored;
+        const char* readAs;
+        const char* storedType;
+    };
+    const Case cases[] = {
+        {{"a", 3}, "float", "int"},
+        {{"b", 3}, "string", "int"},
+        {{"c", 1.5f}, "int", "float"},
+        {{"d", std::string("7")}, "int", "string"},
+        {{"e", std::string("1.5")}, "float", "string"},
+    };
+    // The type must hold both while buffered and once it comes back from the file.
+    for (bool fromFile : {false, true}) {
+        PrefsStore store;
+        ASSERT_TRUE(store.Open(Dir()));
+        store.DeleteAll();
+        for (const auto& c : cases) SetEntry(store, c.stored);
+        if (fromFile) {
+            ASSERT_TRUE(store.Save());
+            store.Close();
+            ASSERT_TRUE(store.Open(Dir()));
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.stored.key) + (fromFile ? " from file" : " buffered"));
+            LogCapture cap;
+            for (int i = 0; i < 3; ++i) {  // repeated reads (say, every frame) warn once
+                if (std::strcmp(c.readAs, "int") == 0) EXPECT_EQ(store.GetInt(c.stored.key, -9), -9);
+                if (std::strcmp(c.readAs, "float") == 0) EXPECT_EQ(store.GetFloat(c.stored.key, -9.f), -9.f);
+                if (std::strcmp(c.readAs, "string") == 0) EXPECT_EQ(store.GetString(c.stored.key, "d"), "d");
+            }
+            EXPECT_EQ(cap.Lines().size(), 1u);
+            EXPECT_EQ(CountLines(cap, LogLevel::Warning,
+                                 {std::string("'") + c.stored.key + "'", c.readAs, c.storedType}),
+                      1);
+            EXPECT_TRUE(store.HasKey(c.stored.key));
+        }
+    }
+}
+
+TEST_F(PrefsTest, RewritingAKeyWithAnotherTypeReplacesItAndWarnsAgainOnNextMismatch) {
+    PrefsStore store;
+    ASSERT_TRUE(store.OpenInMemory());
+    LogCapture cap;
+    store.SetInt("k", 5);
+    EXPECT_EQ(store.GetString("k", "x"), "x");
+    store.SetString("k", "five");
+    EXPECT_EQ(store.GetString("k"), "five");
+    EXPECT_EQ(store.GetInt("k", -1), -1);
+    EXPECT_EQ(CountLines(cap, LogLevel::Warning, {"'k'"}), 2);
+}
+
+TEST_F(PrefsTest, BufferedWritesAreVisibleAtOnceAndReachTheFileOnSave) {
+    PrefsStore writer;
+    ASSERT_TRUE(writer.Open(Dir()));
+    writer.SetInt("coins", 10);
+    writer.SetString("gone", "soon");
+    ASSERT_TRUE(writer.Save());
+
+    PrefsStore other;  // a second connection sees only what reached the file
+    ASSERT_TRUE(other.Open(Dir()));
+
+    writer.SetInt("coins", 11);
+    writer.DeleteKey("gone");
+    EXPECT_EQ(writer.GetInt("coins"), 11);
+    EXPECT_FALSE(writer.HasKey("gone"));
+    EXPECT_EQ(other.GetInt("coins"), 10);
+    EXPECT_EQ(other.GetString("gone"), "soon");
+
+    ASSERT_TRUE(writer.Save());
+    EXPECT_EQ(other.GetInt("coins"), 11);
+    EXPECT_FALSE(other.HasKey("gone"));
+
+    writer.DeleteAll();
+    writer.SetFloat("after", 2.f);
+    EXPECT_FALSE(writer.HasKey("coins"));
+    EXPECT_EQ(writer.GetFloat("after"), 2.f);
+    EXPECT_TRUE(other.HasKey("coins"));
+    ASSERT_TRUE(writer.Save());
+    EXPECT_FALSE(other.HasKey("coins"));
+    EXPECT_EQ(other.GetFloat("after"), 2.f);
+}
+
+TEST_F(PrefsTest, ClosingFlushesBufferedWrites) {
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.Open(Dir()));
+        store.SetInt("level", 4);
+    }  // no Save(): the destructor flushes
+    PrefsStore reopened;
+    ASSERT_TRUE(reopened.Open(Dir()));
+    EXPECT_EQ(reopened.GetInt("level"), 4);
+}
+
+TEST_F(PrefsTest, UnusableFileIsMovedAsideAndAFreshStoreWorks) {
+    struct Case {
+        const char* name;
+        void (*damage)(const fs::path& db);
+    };
+    const Case cases[] = {
+        {"garbage bytes",
+         [](const fs::path& db) {
+             std::string junk(6000, '\0');
+             for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 131 + 7) % 256);
+             WriteBytes(db, junk);
+             WriteBytes(db.string() + "-wal", "not a wal");
+         }},
+        {"damaged page",
+         [](const fs::path& db) {
+             {
+                 PrefsStore store;
+                 ASSERT_TRUE(store.Open(db.parent_path().string()));
+                 for (int i = 0; i < 300; ++i) store.SetString("row" + std::to_string(i), std::string(200, 'x'));
+                 ASSERT_TRUE(store.Save());
+             }  // closing checkpoints the log into the main file
+             std::string bytes = ReadBytes(db);
+             ASSERT_GT(bytes.size(), 4u * 4096u);
+             std::memset(bytes.data() + 2 * 4096, 0x5a, 4096);  // the third page
+             WriteBytes(db, bytes);
+         }},
+        {"another program's database",
+         [](const fs::path& db) {
+             sqlite3* raw = nullptr;
+             ASSERT_EQ(sqlite3_open(db.string().c_str(), &raw), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE prefs(id INTEGER, blob BLOB)", nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(raw);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        c.damage(DbFile());
+        const std::string before = ReadBytes(DbFile());
+
+        LogCapture cap;
+        PrefsStore store;
+        EXPECT_TRUE(store.Open(Dir()));
+        const auto copies = CorruptCopies(dir_);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ReadBytes(copies[0]), before);  // moved, not rewritten
+        EXPECT_EQ(CountLines(cap, LogLevel::Error, {DbFile().string(), copies[0].string()}), 1);
+        EXPECT_EQ(cap.Lines().size(), 1u);
+
+        EXPECT_FALSE(store.HasKey("row1"));
+        store.SetInt("fresh", 1);
+        ASSERT_TRUE(store.Save());
+        store.Close();
+        ASSERT_TRUE(store.Open(Dir()));
+        EXPECT_EQ(store.GetInt("fresh"), 1);
+        EXPECT_EQ(CorruptCopies(dir_).size(), 1u);
+    }
+}
+
+TEST_F(PrefsTest, DamagedValueInTheFileGivesDefaultAndWarning) {
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.Open(Dir()));
+        store.SetInt("big", 1);
+        store.SetInt("text", 1);
+        ASSERT_TRUE(store.Save());
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(DbFile().string().c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "UPDATE prefs SET value = 5000000000 WHERE key = 'big';"
+                           "UPDATE prefs SET value = 'oops' WHERE key = 'text';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+
+    LogCapture cap;
+    PrefsStore store;
+    ASSERT_TRUE(store.Open(Dir()));
+    EXPECT_EQ(store.GetInt("big", 3), 3);
+    EXPECT_EQ(store.GetInt("text", 4), 4);
+    EXPECT_EQ(CountLines(cap, LogLevel::Warning, {"'big'", "damaged"}), 1);
+    EXPECT_EQ(CountLines(cap, LogLevel::Warning, {"'text'", "damaged"}), 1);
+    store.SetInt("text", 8);  // overwriting repairs it
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(store.GetInt("text"), 8);
+}
+
+TEST_F(PrefsTest, FolderThatCannotBeCreatedFallsBackToMemory) {
+    WriteBytes(dir_ / "file", "x");
+    LogCapture cap;
+    PrefsStore store;
+    EXPECT_FALSE(store.Open((dir_ / "file" / "sub").string()));
+    EXPECT_EQ(CountLines(cap, LogLevel::Error, {(dir_ / "file" / "sub").string()}), 1);
+    store.SetInt("k", 2);
+    EXPECT_TRUE(store.Save());
+    EXPECT_EQ(store.GetInt("k"), 2);
+}
+
+// A file system that starts failing while the store is open: reads and writes return I/O errors while
+// `failing` is set. Installed as the default VFS for one test.
+namespace faulty {
+
+bool failing = false;
+sqlite3_vfs* real = nullptr;
+sqlite3_vfs vfs;
+
+struct File {
+    sqlite3_file base;
+    sqlite3_file* inner() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+File* F(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
+sqlite3_file* In(sqlite3_file* f) { return F(f)->inner(); }
+
+int Close(sqlite3_file* f) { return In(f)->pMethods->xClose(In(f)); }
+int Read(sqlite3_file* f, void* p, int n, sqlite3_int64 o) {
+    return failing ? SQLITE_IOERR_READ : In(f)->pMethods->xRead(In(f), p, n, o);
+}
+int Write(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
+    return failing ? SQLITE_IOERR_WRITE : In(f)->pMethods->xWrite(In(f), p, n, o);
+}
+int Truncate(sqlite3_file* f, sqlite3_int64 s) {
+    return failing ? SQLITE_IOERR_TRUNCATE : In(f)->pMethods->xTruncate(In(f), s);
+}
+int Sync(sqlite3_file* f, int flags) { return failing ? SQLITE_IOERR_FSYNC : In(f)->pMethods->xSync(In(f), flags); }
+int FileSize(sqlite3_file* f, sqlite3_int64* s) {
+    return failing ? SQLITE_IOERR_FSTAT : In(f)->pMethods->xFileSize(In(f), s);
+}
+int Lock(sqlite3_file* f, int l) { return failing ? SQLITE_IOERR_LOCK : In(f)->pMethods->xLock(In(f), l); }
+int Unlock(sqlite3_file* f, int l) { return In(f)->pMethods->xUnlock(In(f), l); }
+int CheckLock(sqlite3_file* f, int* r) { return In(f)->pMethods->xCheckReservedLock(In(f), r); }
+int Control(sqlite3_file* f, int op, void* a) { return In(f)->pMethods->xFileControl(In(f), op, a); }
+int SectorSize(sqlite3_file* f) { return In(f)->pMethods->xSectorSize(In(f)); }
+int Device(sqlite3_file* f) { return In(f)->pMethods->xDeviceCharacteristics(In(f)); }
+int ShmMap(sqlite3_file* f, int pg, int sz, int extend, void volatile** p) {
+    return failing ? SQLITE_IOERR_SHMMAP : In(f)->pMethods->xShmMap(In(f), pg, sz, extend, p);
+}
+int ShmLock(sqlite3_file* f, int off, int n, int flags) {
+    if (failing && (flags & SQLITE_SHM_LOCK)) return SQLITE_IOERR_SHMLOCK;
+    return In(f)->pMethods->xShmLock(In(f), off, n, flags);
+}
+void ShmBarrier(sqlite3_file* f) { In(f)->pMethods->xShmBarrier(In(f)); }
+int ShmUnmap(sqlite3_file* f, int del) { return In(f)->pMethods->xShmUnmap(In(f), del); }
+
+const sqlite3_io_methods methods = {2,         Close, Read,     Write,      Truncate,   Sync,
+                                    FileSize,  Lock,  Unlock,   CheckLock,  Control,    SectorSize,
+                                    Device,    ShmMap, ShmLock, ShmBarrier, ShmUnmap,   nullptr,
+                                    nullptr};
+
+int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+    f->pMethods = nullptr;
+    int rc = real->xOpen(real, name, In(f), flags, out);
+    if (rc == SQLITE_OK) f->pMethods = &methods;
+    return rc;
+}
+
+void Install() {
+    real = sqlite3_vfs_find(nullptr);
+    vfs = *real;
+    vfs.zName = "prefs-test-faulty";
+    vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
+    vfs.xOpen = Open;
+    vfs.pAppData = nullptr;
+    sqlite3_vfs_register(&vfs, 1);
+}
+void Remove() {
+    sqlite3_vfs_unregister(&vfs);
+    sqlite3_vfs_register(real, 1);
+}
+
+}  // namespace faulty
+
+TEST_F(PrefsTest, IoErrorsGiveDefaultsAndKeepUnsavedWrites) {
+    faulty::Install();
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.Open(Dir()));
+        store.SetInt("stars", 3);
+        ASSERT_TRUE(store.Save());
+
+        LogCapture cap;
+        faulty::failing = true;
+        EXPECT_EQ(store.GetInt("stars", -1), -1);
+        EXPECT_EQ(store.GetString("title", "t"), "t");
+        EXPECT_EQ(CountLines(cap, LogLevel::Warning, {"cannot read", "prefs.sqlite3"}), 1);
+        EXPECT_EQ(cap.Lines().size(), 1u);
+
+        store.SetInt("stars", 4);
+        EXPECT_EQ(store.GetInt("stars"), 4);  // buffered values do not need the file
+        EXPECT_FALSE(store.Save());
+        EXPECT_EQ(CountLines(cap, LogLevel::Error, {"could not save", "stay buffered"}), 1);
+
+        faulty::failing = false;
+        EXPECT_TRUE(store.Save());
+    }
+    faulty::Remove();
+    PrefsStore reopened;
+    ASSERT_TRUE(reopened.Open(Dir()));
+    EXPECT_EQ(reopened.GetInt("stars"), 4);
+}
+
+TEST_F(PrefsTest, FacadesUseTheInstalledStore) {
+    auto store = std::make_unique<PrefsStore>();
+    ASSERT_TRUE(store->Open(Dir()));
+    PrefsStore::Install(store.get());
+    EXPECT_EQ(&PrefsStore::Current(), store.get());
+
+    engine::PlayerPrefs::SetInt("volume", 7);
+    engine::PlayerPrefs::SetFloat("speed", 1.25f);
+    EXPECT_EQ(store->GetInt("volume"), 7);
+    EXPECT_EQ(engine::PlayerPrefs::GetFloat("speed"), 1.25f);
+    EXPECT_TRUE(engine::PlayerPrefs::HasKey("volume"));
+    engine::PlayerPrefs::DeleteKey("volume");
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey("volume"));
+
+    EXPECT_EQ(DataPrefs::LoadData("progress"), "");
+    DataPrefs::SaveData("progress", R"({"level":3})");
+    EXPECT_EQ(DataPrefs::LoadData("progress"), R"({"level":3})");
+    {
+        PrefsStore other;  // SaveData does not flush
+        ASSERT_TRUE(other.Open(Dir()));
+        EXPECT_FALSE(other.HasKey("progress"));
+        EXPECT_TRUE(engine::PlayerPrefs::Save());
+        EXPECT_EQ(other.GetString("progress"), R"({"level":3})");
+    }
+
+    store.reset();  // a destroyed store uninstalls itself
+    EXPECT_NE(&PrefsStore::Current(), nullptr);
+    EXPECT_EQ(DataPrefs::LoadData("progress"), "");
+    engine::PlayerPrefs::SetInt("x", 1);  // goes to the built-in in-memory store
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("x"), 1);
+    engine::PlayerPrefs::DeleteAll();
+}
+
+TEST_F(PrefsTest, DataFolderIsCreated) {
+    const fs::path home = dir_ / "xdg";
+    ASSERT_EQ(setenv("XDG_DATA_HOME", home.c_str(), 1), 0);
+    const std::string def = engine::DefaultDataDir();
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(def.rfind(home.string(), 0), 0u) << def;
+    EXPECT_TRUE(fs::is_directory(def));
+
+    const fs::path chosen = dir_ / "from" / "flag";
+    EXPECT_EQ(engine::ResolveDataDir(chosen.string()), chosen.string());
+    EXPECT_TRUE(fs::is_directory(chosen));
+}
+
+}  // namespace
