@@ -59,6 +59,12 @@ struct SceneBuilder {
     std::function<void(Scene&)> build;
 };
 
+// The drawable size of the screen in pixels (origin bottom left, y up).
+struct ScreenInfo {
+    int width = 450;
+    int height = 800;
+};
+
 struct EngineConfig {
     bool headless = true;
     float headlessFrameStep = 1.0f / 60.0f;  // fixed frame step of headless runs (deterministic)
@@ -80,6 +86,8 @@ public:
     const Clock& clock() const { return clock_; }
     Random& random() { return random_; }
     TemplateRegistry& templates() { return templates_; }
+    const ScreenInfo& screen() const { return screen_; }
+    void SetScreenSize(int widthPx, int heightPx) { screen_ = {widthPx, heightPx}; }
 
     // One frame. With dtSec < 0 the headless step is used (or the measured step in a windowed app).
     void Tick(float dtSec = -1);
@@ -173,6 +181,7 @@ private:
     Clock clock_;
     Random random_;
     TemplateRegistry templates_;
+    ScreenInfo screen_;
     std::map<int, SceneBuilder> builders_;
     std::unique_ptr<Scene> persistent_;
     std::unique_ptr<Scene> active_;
