@@ -1,6 +1,7 @@
 #pragma once
 // Every game behaviour is a Component on a SceneObject. The engine calls the hooks below at fixed moments
-// of the frame; each hook is a no-op by default.
+// of the frame; each hook is a no-op by default. The default FixedUpdate, Update and LateUpdate mark the
+// component so that the frame loop stops calling them: an override must not call the base version.
 #include <string>
 #include <vector>
 
@@ -28,12 +29,12 @@ public:
     // Once, before the component's first frame tick (and before its first physics tick).
     virtual void Start() {}
     // Each physics tick (fixed 0.02 s of game time).
-    virtual void FixedUpdate() {}
+    virtual void FixedUpdate() { skipFixedUpdate_ = true; }
     // Start of an overlap, delivered after the physics step. Must not assume `other` outlives the call.
     virtual void OnTriggerEnter2D(Collider2D& other) {}
     // Each frame tick / late frame tick.
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    virtual void Update() { skipUpdate_ = true; }
+    virtual void LateUpdate() { skipLateUpdate_ = true; }
     // Focus gained (true) or lost (false).
     virtual void OnApplicationFocus(bool focused) {}
     // Just before the component is destroyed (with its object or alone).
@@ -68,9 +69,13 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool hookEnabled_ = false;  // OnEnable ran without a matching OnDisable
-    int registryIndex_ = -1;    // slot in the engine's tick list while active and enabled
+    int registryIndex_ = -1;    // slot in the engine's list of live components while active and enabled
+    int hookIndex_[3] = {-1, -1, -1};  // slots in the fixed, frame and late tick lists
     bool startQueued_ = false;
     bool destroyPending_ = false;
+    bool skipFixedUpdate_ = false;
+    bool skipUpdate_ = false;
+    bool skipLateUpdate_ = false;
 };
 
 }  // namespace engine

@@ -64,11 +64,10 @@ void Engine::FixedSteps() {
         clock_.accumulator_ -= Clock::kFixedDeltaTime;
         clock_.fixedTime_ += Clock::kFixedDeltaTime;
         clock_.inFixedStep_ = true;
-        size_t n = tickList_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = tickList_[i];
-            if (c && c->started_) c->FixedUpdate();
-        }
+        RunHook<kFixed>([](Component* c) {
+            c->FixedUpdate();
+            return c->skipFixedUpdate_;
+        });
         for (auto& m : modules_) m->FixedStep(Clock::kFixedDeltaTime);
         clock_.inFixedStep_ = false;
     }
@@ -87,30 +86,55 @@ void Engine::RunStarts() {
             if (c->started_ || !c->isActiveAndEnabled()) continue;
             c->started_ = true;
             c->Start();
+            if (h && c->registryIndex_ >= 0) AddToHookLists(*c);  // ticks from now on, if still live
+        }
+    }
+}
+
+template <Engine::Hook H, class Call>
+void Engine::RunHook(Call call) {
+    auto& list = hookLists_[H];
+    size_t n = list.size();  // components added during the pass wait for the next one
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (!c) continue;
+        if (call(c) && list[i] == c) {  // the default hook ran: this component never needs it again
+            list[i] = nullptr;
+            c->hookIndex_[H] = -1;
+            ++hookHoles_[H];
         }
     }
 }
 
 void Engine::RunUpdates() {
-    size_t n = tickList_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = tickList_[i];
-        if (c && c->started_) c->Update();
-    }
+    RunHook<kFrame>([](Component* c) {
+        c->Update();
+        return c->skipUpdate_;
+    });
 }
 
 void Engine::RunLateUpdates() {
-    size_t n = tickList_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = tickList_[i];
-        if (c && c->started_) c->LateUpdate();
-    }
+    RunHook<kLate>([](Component* c) {
+        c->LateUpdate();
+        return c->skipLateUpdate_;
+    });
 }
 
 void Engine::Register(Component& c) {
     if (c.registryIndex_ >= 0) return;
     c.registryIndex_ = static_cast<int>(tickList_.size());
     tickList_.push_back(&c);
+    if (c.started_) AddToHookLists(c);
+}
+
+void Engine::AddToHookLists(Component& c) {
+    const bool skip[3] = {c.skipFixedUpdate_, c.skipUpdate_, c.skipLateUpdate_};
+    for (int h = 0; h < 3; ++h) {
+        if (skip[h] || c.hookIndex_[h] >= 0) continue;
+        if (skip[h]) continue;
+        c.hookIndex_[h] = static_cast<int>(hookLists_[h].size());
+        hookLists_[h].push_back(&c);
+    }
 }
 
 void Engine::Unregister(Component& c) {
@@ -118,6 +142,12 @@ void Engine::Unregister(Component& c) {
     tickList_[c.registryIndex_] = nullptr;
     c.registryIndex_ = -1;
     ++tickListHoles_;
+    for (int h = 0; h < 3; ++h) {
+        if (c.hookIndex_[h] < 0) continue;
+        hookLists_[h][c.hookIndex_[h]] = nullptr;
+        c.hookIndex_[h] = -1;
+        ++hookHoles_[h];
+    }
 }
 
 void Engine::QueueStart(Component& c) {
@@ -127,15 +157,28 @@ void Engine::QueueStart(Component& c) {
 }
 
 void Engine::CompactTickList() {
-    if (tickListHoles_ == 0) return;
-    size_t w = 0;
-    for (Component* c : tickList_) {
-        if (!c) continue;
-        c->registryIndex_ = static_cast<int>(w);
-        tickList_[w++] = c;
+    if (tickListHoles_ != 0) {
+        size_t w = 0;
+        for (Component* c : tickList_) {
+            if (!c) continue;
+            c->registryIndex_ = static_cast<int>(w);
+            tickList_[w++] = c;
+        }
+        tickList_.resize(w);
+        tickListHoles_ = 0;
     }
-    tickList_.resize(w);
-    tickListHoles_ = 0;
+    for (int h = 0; h < 3; ++h) {
+        if (hookHoles_[h] == 0) continue;
+        auto& list = hookLists_[h];
+        size_t w = 0;
+        for (Component* c : list) {
+            if (!c) continue;
+            c->hookIndex_[h] = static_cast<int>(w);
+            list[w++] = c;
+        }
+        list.resize(w);
+        hookHoles_[h] = 0;
+    }
 }
 
 size_t Engine::tickListSize() const { return tickList_.size() - tickListHoles_; }

@@ -166,6 +166,7 @@ private:
     void DrainMainThreadQueue();
 
     void Register(Component& c);
+    void AddToHookLists(Component& c);
     void Unregister(Component& c);
     void QueueStart(Component& c);
     void CompactTickList();
@@ -191,8 +192,15 @@ private:
     std::map<std::type_index, EngineModule*> moduleIndex_;
     std::unique_ptr<RoutineScheduler> routines_;
 
+    // Live components (for focus), and per hook the components that still want it: a component whose
+    // hook turns out to be the default leaves that list after its first call.
+    enum Hook { kFixed = 0, kFrame = 1, kLate = 2 };
+    template <Hook H, class Call>
+    void RunHook(Call call);
     std::vector<Component*> tickList_;
     size_t tickListHoles_ = 0;
+    std::vector<Component*> hookLists_[3];
+    size_t hookHoles_[3] = {0, 0, 0};
     std::vector<Handle<Component>> startQueue_;
     std::vector<Handle<SceneObject>> destroyQueue_;
     std::vector<Handle<Component>> destroyComponentQueue_;

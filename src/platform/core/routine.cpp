@@ -69,7 +69,6 @@ void RoutineScheduler::Stop(RoutineId id) {
 void RoutineScheduler::StopOwnedBy(const Component* owner, bool includeDetached) {
     for (auto& e : entries_)
         if (e.state->owner == owner && (includeDetached || !e.state->detached)) e.state->stopped = true;
-    if (resumeDepth_ == 0) Compact();
 }
 
 bool RoutineScheduler::Due(const RoutineState& s) const {
@@ -83,29 +82,31 @@ bool RoutineScheduler::Due(const RoutineState& s) const {
 }
 
 void RoutineScheduler::ResumeTimed() {
-    std::vector<RoutineState*> due;
-    for (auto& e : entries_)
-        if (!e.state->done && !e.state->stopped && Due(*e.state)) due.push_back(e.state.get());
-    for (RoutineState* s : due) {
-        auto it = std::find_if(entries_.begin(), entries_.end(), [&](auto& e) { return e.state.get() == s; });
-        if (it != entries_.end() && !s->stopped && !s->done) Resume(*it);
+    size_t n = entries_.size();  // routines started during the pass wait for the next one
+    for (size_t i = 0; i < n; ++i) {
+        RoutineState* s = entries_[i].state.get();
+        if (!s->done && !s->stopped && Due(*s)) Resume(entries_[i]);
     }
     Compact();
 }
 
 void RoutineScheduler::ResumeEndOfFrame() {
-    std::vector<RoutineState*> due;
-    for (auto& e : entries_)
-        if (!e.state->done && !e.state->stopped && e.state->kind == WaitKind::EndOfFrame)
-            due.push_back(e.state.get());
-    for (RoutineState* s : due) {
-        auto it = std::find_if(entries_.begin(), entries_.end(), [&](auto& e) { return e.state.get() == s; });
-        if (it != entries_.end() && !s->stopped && !s->done) Resume(*it);
+    size_t n = entries_.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineState* s = entries_[i].state.get();
+        if (!s->done && !s->stopped && s->kind == WaitKind::EndOfFrame) Resume(entries_[i]);
     }
     Compact();
 }
 
 void RoutineScheduler::Compact() {
+    bool any = false;
+    for (auto& e : entries_)
+        if (e.state->done || e.state->stopped) {
+            any = true;
+            break;
+        }
+    if (!any) return;
     auto keep = std::stable_partition(entries_.begin(), entries_.end(),
                                       [](const Entry& e) { return !e.state->done && !e.state->stopped; });
     std::vector<Entry> dead(std::make_move_iterator(keep), std::make_move_iterator(entries_.end()));
