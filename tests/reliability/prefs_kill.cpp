@@ -52,7 +52,7 @@ constexpr int kAckTimeoutMs = 10000;
 
 // Reads whole acknowledgements from the pipe; keeps partial bytes for the next read.
 class AckReader {
-public:
+  public:
     explicit AckReader(int fd) : fd_(fd) {}
 
     // Waits up to timeoutMs for one more acknowledgement. False on end of pipe or timeout.
@@ -73,7 +73,7 @@ public:
         return true;
     }
 
-private:
+  private:
     int fd_;
     char buf_[4096];
     size_t used_ = 0;
@@ -201,8 +201,9 @@ int main(int argc, char** argv) {
             bad = true;
         }
         if (note.size() != static_cast<size_t>(stored % kNoteModulo)) {
-            std::fprintf(stderr, "round %d: counter %d and note of %zu characters come from different saves\n",
-                         round, stored, note.size());
+            std::fprintf(stderr,
+                         "round %d: counter %d and note of %zu characters come from different saves\n", round,
+                         stored, note.size());
             bad = true;
         }
         if (stored < lastAck) {
@@ -221,7 +222,8 @@ int main(int argc, char** argv) {
         fs::remove_all(dir, ec);
     } else {
         std::fprintf(stderr, "seed %llu (rerun with --seed %llu); files kept in %s\n",
-                     static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed), dir.c_str());
+                     static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed),
+                     dir.c_str());
     }
     return ok ? 0 : 1;
 }

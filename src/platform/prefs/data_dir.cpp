@@ -28,8 +28,8 @@ std::string DefaultDataDir() {
     }
     std::error_code ec;
     std::filesystem::path fallback = std::filesystem::current_path(ec) / "streetscribe-data";
-    Debug::LogError(std::string("data folder: no per-user folder available (") + SDL_GetError() + "); using " +
-                    fallback.string());
+    Debug::LogError(std::string("data folder: no per-user folder available (") + SDL_GetError() +
+                    "); using " + fallback.string());
     EnsureDir(fallback.string());
     return fallback.string() + "/";
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 class DataPrefs {
-public:
+  public:
     // The text stored under key, or "" when there is none.
     static std::string LoadData(const std::string& key);
     static void SaveData(const std::string& key, const std::string& value);

@@ -16,11 +16,23 @@ float PlayerPrefs::GetFloat(std::string_view key, float defaultValue) {
 void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
     PrefsStore::Current().SetString(key, value);
 }
-void PlayerPrefs::SetInt(std::string_view key, int value) { PrefsStore::Current().SetInt(key, value); }
-void PlayerPrefs::SetFloat(std::string_view key, float value) { PrefsStore::Current().SetFloat(key, value); }
-bool PlayerPrefs::HasKey(std::string_view key) { return PrefsStore::Current().HasKey(key); }
-void PlayerPrefs::DeleteKey(std::string_view key) { PrefsStore::Current().DeleteKey(key); }
-void PlayerPrefs::DeleteAll() { PrefsStore::Current().DeleteAll(); }
-bool PlayerPrefs::Save() { return PrefsStore::Current().Save(); }
+void PlayerPrefs::SetInt(std::string_view key, int value) {
+    PrefsStore::Current().SetInt(key, value);
+}
+void PlayerPrefs::SetFloat(std::string_view key, float value) {
+    PrefsStore::Current().SetFloat(key, value);
+}
+bool PlayerPrefs::HasKey(std::string_view key) {
+    return PrefsStore::Current().HasKey(key);
+}
+void PlayerPrefs::DeleteKey(std::string_view key) {
+    PrefsStore::Current().DeleteKey(key);
+}
+void PlayerPrefs::DeleteAll() {
+    PrefsStore::Current().DeleteAll();
+}
+bool PlayerPrefs::Save() {
+    return PrefsStore::Current().Save();
+}
 
 }  // namespace engine

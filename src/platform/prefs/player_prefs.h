@@ -6,7 +6,7 @@
 namespace engine {
 
 class PlayerPrefs {
-public:
+  public:
     static std::string GetString(std::string_view key, std::string_view defaultValue = "");
     static int GetInt(std::string_view key, int defaultValue = 0);
     static float GetFloat(std::string_view key, float defaultValue = 0.f);

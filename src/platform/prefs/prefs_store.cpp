@@ -37,15 +37,22 @@ bool AnyFileExists(const std::string& path) {
 }
 
 // sqlite3_bind_text treats a null pointer as SQL NULL, and an empty string_view may carry one.
-const char* TextPtr(std::string_view text) { return text.data() ? text.data() : ""; }
+const char* TextPtr(std::string_view text) {
+    return text.data() ? text.data() : "";
+}
 
 const char* StorageName(int storage) {
     switch (storage) {
-        case SQLITE_INTEGER: return "integer";
-        case SQLITE_FLOAT: return "real";
-        case SQLITE_TEXT: return "text";
-        case SQLITE_BLOB: return "blob";
-        default: return "null";
+        case SQLITE_INTEGER:
+            return "integer";
+        case SQLITE_FLOAT:
+            return "real";
+        case SQLITE_TEXT:
+            return "text";
+        case SQLITE_BLOB:
+            return "blob";
+        default:
+            return "null";
     }
 }
 
@@ -61,9 +68,12 @@ PrefsStore::~PrefsStore() {
 
 const char* PrefsStore::TypeName(Type type) {
     switch (type) {
-        case Type::Int: return "int";
-        case Type::Float: return "float";
-        case Type::String: return "string";
+        case Type::Int:
+            return "int";
+        case Type::Float:
+            return "float";
+        case Type::String:
+            return "string";
     }
     return "?";
 }
@@ -164,6 +174,26 @@ PrefsStore::OpenResult PrefsStore::TryOpen(const std::string& path, std::string&
     }
 
     const bool memory = path == kMemory;
+    rc = sqlite3_exec(
+        db_, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)",
+        nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(rc);
+
+    struct {
+        sqlite3_stmt** stmt;
+        const char* sql;
+    } statements[] = {
+        {&select_, "SELECT type, value FROM prefs WHERE key = ?1"},
+        {&upsert_, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)"},
+        {&delete_, "DELETE FROM prefs WHERE key = ?1"},
+        {&deleteAll_, "DELETE FROM prefs"},
+    };
+    for (auto& s : statements) {
+        rc = sqlite3_prepare_v2(db_, s.sql, -1, s.stmt, nullptr);
+        if (rc != SQLITE_OK) return fail(rc);
+    }
+
+    // Switched only once the file is known to be ours, so a foreign file is moved aside unchanged.
     if (!memory) {
         sqlite3_stmt* mode = nullptr;
         rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr);
@@ -183,28 +213,12 @@ PrefsStore::OpenResult PrefsStore::TryOpen(const std::string& path, std::string&
     }
     // NORMAL: a commit reaches the operating system before Save() returns (survives a killed process);
     // only a power cut can undo the most recent commits, and never leaves a damaged file.
-    const char* setup =
-        "PRAGMA synchronous=NORMAL;"
-        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value);";
-    rc = sqlite3_exec(db_, setup, nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
 
-    struct {
-        sqlite3_stmt** stmt;
-        const char* sql;
-    } statements[] = {
-        {&select_, "SELECT type, value FROM prefs WHERE key = ?1"},
-        {&upsert_, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)"},
-        {&delete_, "DELETE FROM prefs WHERE key = ?1"},
-        {&deleteAll_, "DELETE FROM prefs"},
-    };
-    for (auto& s : statements) {
-        rc = sqlite3_prepare_v2(db_, s.sql, -1, s.stmt, nullptr);
-        if (rc != SQLITE_OK) return fail(rc);
-    }
-
     if (!memory && sqlite3_db_readonly(db_, "main") == 1) {
-        Debug::LogWarning("prefs: " + path + " is read-only; values can be read but changes will not be saved");
+        Debug::LogWarning("prefs: " + path +
+                          " is read-only; values can be read but changes will not be saved");
     }
     path_ = memory ? "" : path;
     return OpenResult::Ok;
@@ -218,8 +232,8 @@ bool PrefsStore::MoveAside(const std::string& path, const std::string& why) {
     std::error_code ec;
     fs::rename(path, target, ec);
     if (ec && fs::exists(path)) {
-        Debug::LogError("prefs: " + path + " is not a usable database (" + why + ") and could not be moved to " +
-                        target + " (" + ec.message() + ")");
+        Debug::LogError("prefs: " + path + " is not a usable database (" + why +
+                        ") and could not be moved to " + target + " (" + ec.message() + ")");
         return false;
     }
     // The journal files belong to the old file; a stale one left next to the fresh store would be replayed
@@ -314,8 +328,9 @@ PrefsStore::Stored PrefsStore::ReadFromFile(std::string_view key) {
         if (!ok) {
             out.damaged = true;
             if (typeWarned_.emplace(key).second) {
-                Debug::LogWarning("prefs: key " + Quoted(key) + " in " + path_ + " holds a damaged value (type '" +
-                                  type + "', stored as " + StorageName(storage) + "); using the default");
+                Debug::LogWarning("prefs: key " + Quoted(key) + " in " + path_ +
+                                  " holds a damaged value (type '" + type + "', stored as " +
+                                  StorageName(storage) + "); using the default");
             }
         }
     } else if (rc == SQLITE_DONE) {
@@ -371,23 +386,20 @@ bool PrefsStore::HasKey(std::string_view key) {
 
 // ---- writing ----
 
-void PrefsStore::Put(std::string_view key, Pending change) {
-    if (auto it = pending_.find(key); it != pending_.end()) {
-        it->second = std::move(change);
-    } else {
-        pending_.emplace(std::string(key), std::move(change));
-    }
+PrefsStore::Pending& PrefsStore::Slot(std::string_view key) {
     if (auto it = typeWarned_.find(key); it != typeWarned_.end()) typeWarned_.erase(it);
+    if (auto it = pending_.find(key); it != pending_.end()) return it->second;
+    return pending_.emplace(std::string(key), std::nullopt).first->second;
 }
 
 void PrefsStore::SetString(std::string_view key, std::string_view value) {
     std::lock_guard lock(mutex_);
-    Put(key, Value(std::in_place_type<std::string>, value));
+    Slot(key).emplace(std::in_place_type<std::string>, value);
 }
 
 void PrefsStore::SetInt(std::string_view key, int value) {
     std::lock_guard lock(mutex_);
-    Put(key, Value(value));
+    Slot(key).emplace(std::in_place_type<int>, value);
 }
 
 void PrefsStore::SetFloat(std::string_view key, float value) {
@@ -397,12 +409,12 @@ void PrefsStore::SetFloat(std::string_view key, float value) {
         return;
     }
     std::lock_guard lock(mutex_);
-    Put(key, Value(value));
+    Slot(key).emplace(std::in_place_type<float>, value);
 }
 
 void PrefsStore::DeleteKey(std::string_view key) {
     std::lock_guard lock(mutex_);
-    Put(key, std::nullopt);
+    Slot(key).reset();
 }
 
 void PrefsStore::DeleteAll() {
@@ -420,9 +432,10 @@ bool PrefsStore::Save() {
     auto fail = [&]() {
         const std::string reason = sqlite3_errmsg(db_);
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        Debug::LogError("prefs: could not save " + std::to_string(pending_.size() + (pendingDeleteAll_ ? 1 : 0)) +
-                        " changes to " + (path_.empty() ? std::string("the in-memory store") : path_) + " (" +
-                        reason + "); they stay buffered for the next save");
+        Debug::LogError("prefs: could not save " +
+                        std::to_string(pending_.size() + (pendingDeleteAll_ ? 1 : 0)) + " changes to " +
+                        (path_.empty() ? std::string("the in-memory store") : path_) + " (" + reason +
+                        "); they stay buffered for the next save");
         return false;
     };
     auto run = [](sqlite3_stmt* stmt) {
@@ -470,6 +483,8 @@ PrefsStore& PrefsStore::Current() {
     return *fallback;
 }
 
-void PrefsStore::Install(PrefsStore* store) { g_installed.store(store); }
+void PrefsStore::Install(PrefsStore* store) {
+    g_installed.store(store);
+}
 
 }  // namespace engine

@@ -21,7 +21,7 @@ struct sqlite3_stmt;
 namespace engine {
 
 class PrefsStore {
-public:
+  public:
     static constexpr const char* kFileName = "prefs.sqlite3";
 
     // A store that is not open yet: reads see only buffered writes and Save() keeps them in memory.
@@ -67,7 +67,7 @@ public:
     static PrefsStore& Current();
     static void Install(PrefsStore* store);
 
-private:
+  private:
     enum class Type { Int, Float, String };
     using Value = std::variant<int, float, std::string>;
     // A buffered change: a new value, or nullopt for a deleted key.
@@ -95,7 +95,8 @@ private:
     // The value of key as the reader sees it (buffered first, then the file). Caller holds mutex_.
     Stored Lookup(std::string_view key);
     Stored ReadFromFile(std::string_view key);
-    void Put(std::string_view key, Pending change);
+    // The buffered change for key, made empty (deleted) when there is none yet. Caller holds mutex_.
+    Pending& Slot(std::string_view key);
     void WarnWrongType(std::string_view key, Type wanted, Type found);
     // True when a typed read may use stored.value; false gives the reader its default.
     bool Accept(const Stored& stored, std::string_view key, Type wanted);

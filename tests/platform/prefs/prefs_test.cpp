@@ -59,7 +59,7 @@ std::vector<fs::path> CorruptCopies(const fs::path& dir) {
 }
 
 class PrefsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "prefs_test_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -110,9 +110,15 @@ void ExpectEntries(PrefsStore& store) {
     for (const auto& e : SampleEntries()) {
         SCOPED_TRACE(std::string("key '") + e.key + "'");
         EXPECT_TRUE(store.HasKey(e.key));
-        if (auto* i = std::get_if<int>(&e.value)) EXPECT_EQ(store.GetInt(e.key, 12345), *i);
-        if (auto* f = std::get_if<float>(&e.value)) EXPECT_EQ(store.GetFloat(e.key, 99.f), *f);
-        if (auto* s = std::get_if<std::string>(&e.value)) EXPECT_EQ(store.GetString(e.key, "fallback"), *s);
+        if (auto* i = std::get_if<int>(&e.value)) {
+            EXPECT_EQ(store.GetInt(e.key, 12345), *i);
+        }
+        if (auto* f = std::get_if<float>(&e.value)) {
+            EXPECT_EQ(store.GetFloat(e.key, 99.f), *f);
+        }
+        if (auto* s = std::get_if<std::string>(&e.value)) {
+            EXPECT_EQ(store.GetString(e.key, "fallback"), *s);
+        }
     }
 }
 
@@ -180,9 +186,15 @@ TEST_F(PrefsTest, WrongTypeGivesReaderDefaultAndOneWarning) {
             SCOPED_TRACE(std::string(c.stored.key) + (fromFile ? " from file" : " buffered"));
             LogCapture cap;
             for (int i = 0; i < 3; ++i) {  // repeated reads (say, every frame) warn once
-                if (std::strcmp(c.readAs, "int") == 0) EXPECT_EQ(store.GetInt(c.stored.key, -9), -9);
-                if (std::strcmp(c.readAs, "float") == 0) EXPECT_EQ(store.GetFloat(c.stored.key, -9.f), -9.f);
-                if (std::strcmp(c.readAs, "string") == 0) EXPECT_EQ(store.GetString(c.stored.key, "d"), "d");
+                if (std::strcmp(c.readAs, "int") == 0) {
+                    EXPECT_EQ(store.GetInt(c.stored.key, -9), -9);
+                }
+                if (std::strcmp(c.readAs, "float") == 0) {
+                    EXPECT_EQ(store.GetFloat(c.stored.key, -9.f), -9.f);
+                }
+                if (std::strcmp(c.readAs, "string") == 0) {
+                    EXPECT_EQ(store.GetString(c.stored.key, "d"), "d");
+                }
             }
             EXPECT_EQ(cap.Lines().size(), 1u);
             EXPECT_EQ(CountLines(cap, LogLevel::Warning,
@@ -236,7 +248,7 @@ TEST_F(PrefsTest, BufferedWritesAreVisibleAtOnceAndReachTheFileOnSave) {
     EXPECT_EQ(other.GetFloat("after"), 2.f);
 }
 
-TEST_F(PrefsTest, ClosingFlushesBufferedWrites) {
+TEST_F(PrefsTest, ClosingFlushesBufferedWritesToAWriteAheadLoggedFile) {
     {
         PrefsStore store;
         ASSERT_TRUE(store.Open(Dir()));
@@ -245,6 +257,16 @@ TEST_F(PrefsTest, ClosingFlushesBufferedWrites) {
     PrefsStore reopened;
     ASSERT_TRUE(reopened.Open(Dir()));
     EXPECT_EQ(reopened.GetInt("level"), 4);
+
+    // Write-ahead logging is what makes a save survive a killed process; it is recorded in the file.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(DbFile().string().c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal");
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
 }
 
 TEST_F(PrefsTest, UnusableFileIsMovedAsideAndAFreshStoreWorks) {
@@ -265,7 +287,8 @@ TEST_F(PrefsTest, UnusableFileIsMovedAsideAndAFreshStoreWorks) {
              {
                  PrefsStore store;
                  ASSERT_TRUE(store.Open(db.parent_path().string()));
-                 for (int i = 0; i < 300; ++i) store.SetString("row" + std::to_string(i), std::string(200, 'x'));
+                 for (int i = 0; i < 300; ++i)
+                     store.SetString("row" + std::to_string(i), std::string(200, 'x'));
                  ASSERT_TRUE(store.Save());
              }  // closing checkpoints the log into the main file
              std::string bytes = ReadBytes(db);
@@ -277,8 +300,9 @@ TEST_F(PrefsTest, UnusableFileIsMovedAsideAndAFreshStoreWorks) {
          [](const fs::path& db) {
              sqlite3* raw = nullptr;
              ASSERT_EQ(sqlite3_open(db.string().c_str(), &raw), SQLITE_OK);
-             ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE prefs(id INTEGER, blob BLOB)", nullptr, nullptr, nullptr),
-                       SQLITE_OK);
+             ASSERT_EQ(
+                 sqlite3_exec(raw, "CREATE TABLE prefs(id INTEGER, blob BLOB)", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
              sqlite3_close(raw);
          }},
     };
@@ -294,7 +318,7 @@ TEST_F(PrefsTest, UnusableFileIsMovedAsideAndAFreshStoreWorks) {
         EXPECT_TRUE(store.Open(Dir()));
         const auto copies = CorruptCopies(dir_);
         ASSERT_EQ(copies.size(), 1u);
-        EXPECT_EQ(ReadBytes(copies[0]), before);  // moved, not rewritten
+        EXPECT_TRUE(ReadBytes(copies[0]) == before);  // moved, not rewritten
         EXPECT_EQ(CountLines(cap, LogLevel::Error, {DbFile().string(), copies[0].string()}), 1);
         EXPECT_EQ(cap.Lines().size(), 1u);
 
@@ -360,10 +384,16 @@ struct File {
     sqlite3_file base;
     sqlite3_file* inner() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
-File* F(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
-sqlite3_file* In(sqlite3_file* f) { return F(f)->inner(); }
+File* F(sqlite3_file* f) {
+    return reinterpret_cast<File*>(f);
+}
+sqlite3_file* In(sqlite3_file* f) {
+    return F(f)->inner();
+}
 
-int Close(sqlite3_file* f) { return In(f)->pMethods->xClose(In(f)); }
+int Close(sqlite3_file* f) {
+    return In(f)->pMethods->xClose(In(f));
+}
 int Read(sqlite3_file* f, void* p, int n, sqlite3_int64 o) {
     return failing ? SQLITE_IOERR_READ : In(f)->pMethods->xRead(In(f), p, n, o);
 }
@@ -373,16 +403,30 @@ int Write(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
 int Truncate(sqlite3_file* f, sqlite3_int64 s) {
     return failing ? SQLITE_IOERR_TRUNCATE : In(f)->pMethods->xTruncate(In(f), s);
 }
-int Sync(sqlite3_file* f, int flags) { return failing ? SQLITE_IOERR_FSYNC : In(f)->pMethods->xSync(In(f), flags); }
+int Sync(sqlite3_file* f, int flags) {
+    return failing ? SQLITE_IOERR_FSYNC : In(f)->pMethods->xSync(In(f), flags);
+}
 int FileSize(sqlite3_file* f, sqlite3_int64* s) {
     return failing ? SQLITE_IOERR_FSTAT : In(f)->pMethods->xFileSize(In(f), s);
 }
-int Lock(sqlite3_file* f, int l) { return failing ? SQLITE_IOERR_LOCK : In(f)->pMethods->xLock(In(f), l); }
-int Unlock(sqlite3_file* f, int l) { return In(f)->pMethods->xUnlock(In(f), l); }
-int CheckLock(sqlite3_file* f, int* r) { return In(f)->pMethods->xCheckReservedLock(In(f), r); }
-int Control(sqlite3_file* f, int op, void* a) { return In(f)->pMethods->xFileControl(In(f), op, a); }
-int SectorSize(sqlite3_file* f) { return In(f)->pMethods->xSectorSize(In(f)); }
-int Device(sqlite3_file* f) { return In(f)->pMethods->xDeviceCharacteristics(In(f)); }
+int Lock(sqlite3_file* f, int l) {
+    return failing ? SQLITE_IOERR_LOCK : In(f)->pMethods->xLock(In(f), l);
+}
+int Unlock(sqlite3_file* f, int l) {
+    return In(f)->pMethods->xUnlock(In(f), l);
+}
+int CheckLock(sqlite3_file* f, int* r) {
+    return In(f)->pMethods->xCheckReservedLock(In(f), r);
+}
+int Control(sqlite3_file* f, int op, void* a) {
+    return In(f)->pMethods->xFileControl(In(f), op, a);
+}
+int SectorSize(sqlite3_file* f) {
+    return In(f)->pMethods->xSectorSize(In(f));
+}
+int Device(sqlite3_file* f) {
+    return In(f)->pMethods->xDeviceCharacteristics(In(f));
+}
 int ShmMap(sqlite3_file* f, int pg, int sz, int extend, void volatile** p) {
     return failing ? SQLITE_IOERR_SHMMAP : In(f)->pMethods->xShmMap(In(f), pg, sz, extend, p);
 }
@@ -390,13 +434,16 @@ int ShmLock(sqlite3_file* f, int off, int n, int flags) {
     if (failing && (flags & SQLITE_SHM_LOCK)) return SQLITE_IOERR_SHMLOCK;
     return In(f)->pMethods->xShmLock(In(f), off, n, flags);
 }
-void ShmBarrier(sqlite3_file* f) { In(f)->pMethods->xShmBarrier(In(f)); }
-int ShmUnmap(sqlite3_file* f, int del) { return In(f)->pMethods->xShmUnmap(In(f), del); }
+void ShmBarrier(sqlite3_file* f) {
+    In(f)->pMethods->xShmBarrier(In(f));
+}
+int ShmUnmap(sqlite3_file* f, int del) {
+    return In(f)->pMethods->xShmUnmap(In(f), del);
+}
 
-const sqlite3_io_methods methods = {2,         Close, Read,     Write,      Truncate,   Sync,
-                                    FileSize,  Lock,  Unlock,   CheckLock,  Control,    SectorSize,
-                                    Device,    ShmMap, ShmLock, ShmBarrier, ShmUnmap,   nullptr,
-                                    nullptr};
+const sqlite3_io_methods methods = {2,       Close,      Read,      Write,   Truncate,   Sync,   FileSize,
+                                    Lock,    Unlock,     CheckLock, Control, SectorSize, Device, ShmMap,
+                                    ShmLock, ShmBarrier, ShmUnmap,  nullptr, nullptr};
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
     f->pMethods = nullptr;
