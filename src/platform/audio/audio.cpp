@@ -1,0 +1,103 @@
+#include "platform/audio/audio.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/sdl_mixer_backend.h"
+#include "platform/core/log.h"
+
+namespace engine {
+
+void AudioChannel::SetVolume(float volume) {
+    if (std::isnan(volume)) {
+        Debug::LogWarning(fmt::format("Audio channel {}: volume NaN refused; kept {}", slot_, volume_));
+        return;
+    }
+    volume_ = Clamp01(volume);
+    ApplyVolume();
+}
+
+void AudioChannel::SetOutputAudioMixerGroup(AudioMixerGroup* group) {
+    group_ = group;
+    ApplyVolume();
+}
+
+float AudioChannel::effectiveVolume() const { return Clamp01(volume_ * (group_ ? group_->gain() : 1.0f)); }
+
+void AudioChannel::ApplyVolume() {
+    if (isPlaying()) audio_.backend().SetVolume(slot_, effectiveVolume());
+}
+
+void AudioChannel::Play() {
+    if (!clip_) return;  // its load already logged the error
+    audio_.backend().Play(slot_, clip_->backendId, clip_->path, loop_, effectiveVolume());
+}
+
+void AudioChannel::Stop() { audio_.backend().Stop(slot_); }
+
+bool AudioChannel::isPlaying() const { return audio_.backend_->IsPlaying(slot_); }
+
+Audio::Audio(Engine& engine, AudioBackendKind kind) : engine_(engine) {
+    if (kind == AudioBackendKind::Auto) kind = engine.config().headless ? AudioBackendKind::Null : AudioBackendKind::SdlMixer;
+    if (kind == AudioBackendKind::SdlMixer) {
+        std::string error;
+        backend_ = SdlMixerBackend::Open(error);
+        if (!backend_) Debug::LogWarning("Audio device could not be opened (" + error + "); sounds will not be heard");
+    }
+    if (!backend_) {
+        auto null = std::make_unique<NullAudioBackend>(engine.clock());
+        nullBackend_ = null.get();
+        backend_ = std::move(null);
+    }
+    mixer_.SetOnGainChanged([this](AudioMixerGroup& group) { ApplyGroupGain(group); });
+}
+
+Audio::~Audio() {
+    mixer_.SetOnGainChanged(nullptr);
+    channels_.clear();
+    backend_.reset();  // closes the device before the cached clips' records go
+}
+
+std::shared_ptr<const AudioClip> Audio::LoadClip(const std::string& path) {
+    if (auto it = clips_.find(path); it != clips_.end()) return it->second;
+    std::string error;
+    int id = backend_->LoadClip(path, error);
+    std::shared_ptr<const AudioClip> clip;
+    if (id < 0) Debug::LogError(fmt::format("Sound clip \"{}\" could not be loaded: {}; it will play nothing", path, error));
+    else clip = std::make_shared<AudioClip>(AudioClip{path, id});
+    clips_[path] = clip;
+    return clip;
+}
+
+AudioChannel& Audio::CreateChannel() {
+    int slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = backend_->AddChannel();
+    }
+    channels_.push_back(std::unique_ptr<AudioChannel>(new AudioChannel(*this, slot)));
+    return *channels_.back();
+}
+
+void Audio::DestroyChannel(AudioChannel& channel) {
+    auto it = std::find_if(channels_.begin(), channels_.end(), [&](auto& c) { return c.get() == &channel; });
+    if (it == channels_.end()) return;
+    channel.Stop();
+    freeSlots_.push_back(channel.slot_);
+    channels_.erase(it);
+}
+
+void Audio::StopAllChannels() {
+    for (auto& c : channels_) c->Stop();
+}
+
+void Audio::ApplyGroupGain(AudioMixerGroup& group) {
+    for (auto& c : channels_)
+        if (c->group_ == &group) c->ApplyVolume();
+}
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+#pragma once
+// Sound playback: clips loaded by path (cached), playback channels with clip, loop flag, volume and an
+// output mixer group, and the mixer whose decibel parameters scale the groups. One catalogue entry of
+// the game gets one channel. Headless runs (and a device that fails to open) use the recording backend.
+// Music is a looping clip on a channel routed to the "Music" group (no separate music stream), so it
+// restarts, stops and follows its group's decibels exactly like an effect.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio_backend.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/core/engine.h"
+
+namespace engine {
+
+class Audio;
+
+// A decoded sound file. Shared by every channel that plays it; lives as long as Audio's cache.
+struct AudioClip {
+    std::string path;
+    int backendId = -1;
+};
+
+class AudioChannel {
+public:
+    AudioChannel(const AudioChannel&) = delete;
+    AudioChannel& operator=(const AudioChannel&) = delete;
+
+    // A null clip (one that failed to load) makes Play do nothing. A new clip is heard from the next Play.
+    const std::shared_ptr<const AudioClip>& clip() const { return clip_; }
+    void SetClip(std::shared_ptr<const AudioClip> clip) { clip_ = std::move(clip); }
+    // Takes effect at the next Play.
+    bool loop() const { return loop_; }
+    void SetLoop(bool loop) { loop_ = loop; }
+    // 0..1 (clamped; NaN is refused with a warning). Applies at once when playing.
+    float volume() const { return volume_; }
+    void SetVolume(float volume);
+    // Null plays at the channel's own volume.
+    AudioMixerGroup* outputAudioMixerGroup() const { return group_; }
+    void SetOutputAudioMixerGroup(AudioMixerGroup* group);
+
+    // Starts the clip from its beginning, also when it is already playing.
+    void Play();
+    void Stop();
+    bool isPlaying() const;
+
+    // The level sent to the device: volume × the gain of the output group.
+    float effectiveVolume() const;
+    int index() const { return slot_; }
+
+private:
+    friend class Audio;
+    AudioChannel(Audio& audio, int slot) : audio_(audio), slot_(slot) {}
+    void ApplyVolume();
+
+    Audio& audio_;
+    int slot_;
+    std::shared_ptr<const AudioClip> clip_;
+    bool loop_ = false;
+    float volume_ = 1.0f;
+    AudioMixerGroup* group_ = nullptr;
+};
+
+enum class AudioBackendKind { Auto, Null, SdlMixer };
+
+class Audio : public EngineModule {
+public:
+    // Auto picks the recording backend for a headless engine and SDL_mixer otherwise. When SDL_mixer
+    // cannot open the device, one warning is logged and the recording backend takes over.
+    explicit Audio(Engine& engine, AudioBackendKind kind = AudioBackendKind::Auto);
+    ~Audio() override;
+
+    // Loads (once) and returns the clip at path; null, with one error naming the path, when it is missing
+    // or cannot be decoded. Later requests for the same path return the cached result without a new line.
+    std::shared_ptr<const AudioClip> LoadClip(const std::string& path);
+
+    // Channels live until DestroyChannel or the end of the module; addresses are stable.
+    AudioChannel& CreateChannel();
+    void DestroyChannel(AudioChannel& channel);
+    int channelCount() const { return static_cast<int>(channels_.size()); }
+    void StopAllChannels();
+
+    AudioMixer& mixer() { return mixer_; }
+    AudioMixerGroup& musicGroup() { return mixer_.musicGroup(); }
+    AudioMixerGroup& sfxGroup() { return mixer_.sfxGroup(); }
+
+    AudioBackend& backend() { return *backend_; }
+    // The recording backend, or null while a real device plays.
+    NullAudioBackend* nullBackend() { return nullBackend_; }
+
+private:
+    friend class AudioChannel;
+    void ApplyGroupGain(AudioMixerGroup& group);
+
+    Engine& engine_;
+    AudioMixer mixer_;
+    std::unique_ptr<AudioBackend> backend_;
+    NullAudioBackend* nullBackend_ = nullptr;
+    std::map<std::string, std::shared_ptr<const AudioClip>> clips_;
+    std::vector<std::unique_ptr<AudioChannel>> channels_;
+    std::vector<int> freeSlots_;
+};
+
+}  // namespace engine
