@@ -1,0 +1,24 @@
+#pragma once
+// Every key of the preference store that holds progress, and the number of keys one bonus popup costs.
+#include <cstdint>
+
+namespace Util {
+
+class DataUtils {
+  public:
+    DataUtils() = delete;
+
+    static constexpr const char* CurrencyData = "currency_data";
+    static constexpr const char* VehicleOwnedData = "vehicle_owned_data";
+    static constexpr const char* StarStorageData = "star_storage_data";
+    // The key counter, kept as decimal text.
+    static constexpr const char* KeyStorageData = "key_storage_data";
+    // The zero-based index of the level to play, kept as decimal text.
+    static constexpr const char* CurrentMapIndex = "current_map_index";
+    // The index of the selected vehicle kind, kept as an integer entry.
+    static constexpr const char* playerSelected = "player_selected";
+    // Keys needed for one bonus popup.
+    static constexpr int32_t totalKeysPerBounus = 3;
+};
+
+}  // namespace Util
