@@ -2,13 +2,18 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "platform/core/log.h"
+#include "platform/input/input.h"
 #include "platform/prefs/data_dir.h"
 #include "platform/prefs/prefs_store.h"
+#include "platform/render/render_backend.h"
+#include "platform/render/render_module.h"
 
 namespace engine {
 
@@ -25,7 +30,8 @@ bool ParseInt(const std::string& s, long long& out) {
 
 std::string AppUsage() {
     return "usage: streetscribe [--headless] [--frames N] [--data-dir DIR] [--seed N]\n"
-           "                    [--window WxH] [--fullscreen] [--screenshot FILE] [--help] [--version]\n";
+           "                    [--window WxH] [--fullscreen] [--screenshot FILE] [--test-scene]\n"
+           "                    [--help] [--version]\n";
 }
 
 std::string ParseAppOptions(int argc, char** argv, AppOptions& out) {
@@ -46,6 +52,8 @@ std::string ParseAppOptions(int argc, char** argv, AppOptions& out) {
             out.version = true;
         } else if (a == "--fullscreen") {
             out.fullscreen = true;
+        } else if (a == "--test-scene") {
+            out.testScene = true;
         } else if (a == "--frames") {
             if (!value(v) || !ParseInt(v, n) || n < 0) return "--frames needs a number of frames";
             out.frames = static_cast<int>(n);
@@ -72,7 +80,8 @@ std::string ParseAppOptions(int argc, char** argv, AppOptions& out) {
 struct App::Impl {
     std::unique_ptr<PrefsStore> prefs;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
+    bool videoStarted = false;
+    bool ready = true;
 };
 
 App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
@@ -86,65 +95,156 @@ App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_uni
     std::string dir = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
     if (dir.empty() || !impl_->prefs->Open(dir)) impl_->prefs->OpenInMemory();
     PrefsStore::Install(impl_->prefs.get());
+
+    engine_->AddModule<Input>(*engine_);
+    if (options_.headless) {
+        engine_->SetScreenSize(options_.windowWidth, options_.windowHeight);
+        engine_->AddModule<RenderModule>(*engine_);
+    } else {
+        impl_->ready = OpenWindow();
+        if (!impl_->ready) engine_->AddModule<RenderModule>(*engine_);  // keeps the game's look-ups working
+    }
 }
 
 App::~App() {
-    engine_.reset();
+    engine_.reset();  // the render backend (and its renderer) goes with the engine's modules
     if (impl_->prefs) {
         impl_->prefs->Save();
         PrefsStore::Install(nullptr);
     }
-    if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
     if (impl_->window) SDL_DestroyWindow(impl_->window);
-    if (!options_.headless) SDL_Quit();
+    if (impl_->videoStarted) SDL_Quit();
 }
 
-int App::Run() {
-    Engine& e = *engine_;
-    if (options_.headless) {
-        int frames = options_.frames >= 0 ? options_.frames : 120;
-        for (int i = 0; i < frames && !e.quitRequested(); ++i) e.Tick();
-        return 0;
-    }
+bool App::ready() const {
+    return impl_->ready;
+}
+
+bool App::OpenWindow() {
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Debug::LogError(std::string("Could not start the video system: ") + SDL_GetError());
-        return 1;
+        return false;
     }
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    impl_->videoStarted = true;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                   (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     impl_->window = SDL_CreateWindow("Streetscribe", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      options_.windowWidth, options_.windowHeight, flags);
     if (!impl_->window) {
         Debug::LogError(std::string("Could not open the window: ") + SDL_GetError());
-        return 1;
+        return false;
     }
-    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_ACCELERATED);
-    if (!impl_->renderer) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_SetWindowMinimumSize(impl_->window, 180, 320);
+    SDL_Renderer* renderer =
+        SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer) {
+        Debug::LogWarning(std::string("No accelerated renderer (") + SDL_GetError() +
+                          "); using the software renderer");
+        renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer) {
+        Debug::LogError(std::string("Could not make a renderer: ") + SDL_GetError());
+        return false;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) == 0) Debug::Log(std::string("Renderer: ") + info.name);
+    auto& render =
+        engine_->AddModule<RenderModule>(*engine_, std::make_unique<SdlRenderBackend>(renderer, true));
+    render.SetPresentFrames(true);
+    UpdateScreenSize();
+    return true;
+}
 
-    using clock = std::chrono::steady_clock;
-    auto last = clock::now();
+void App::UpdateScreenSize() {
+    RenderModule* render = engine_->module<RenderModule>();
+    SDL_Renderer* r = render ? render->backend().sdlRenderer() : nullptr;
+    if (!r || !impl_->window) return;
+    int dw = 0, dh = 0, ww = 0, wh = 0;
+    if (SDL_GetRendererOutputSize(r, &dw, &dh) != 0 || dw <= 0 || dh <= 0) return;
+    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    engine_->SetScreenSize(dw, dh);
+    if (Input* input = engine_->module<Input>())
+        if (ww > 0 && wh > 0)
+            input->SetPixelScale({static_cast<float>(dw) / ww, static_cast<float>(dh) / wh});
+}
+
+int App::Run() {
+    if (options_.headless) return RunHeadless();
+    if (!impl_->ready) return 1;
+    return RunWindowed();
+}
+
+int App::RunHeadless() {
+    Engine& e = *engine_;
+    if (!options_.screenshotPath.empty())
+        Debug::LogError(
+            "--screenshot needs a window; run without --headless (SDL_VIDEODRIVER=offscreen works)");
+    int frames = options_.frames >= 0 ? options_.frames : 120;
+    for (int i = 0; i < frames && !e.quitRequested(); ++i) e.Tick();
+    return options_.screenshotPath.empty() ? 0 : 1;
+}
+
+int App::RunWindowed() {
+    Engine& e = *engine_;
+    RenderModule* render = e.module<RenderModule>();
+    Input* input = e.module<Input>();
+    bool screenshot = !options_.screenshotPath.empty();
+    int frameBudget = options_.frames >= 0 ? options_.frames : (screenshot ? 1 : -1);
+    if (screenshot) render->SetPresentFrames(false);
+
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    auto nextFrame = last;
     int frame = 0;
     while (!e.quitRequested()) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
+            if (input) input->HandleSdlEvent(ev);
             if (ev.type == SDL_QUIT) e.RequestQuit();
-            if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) e.NotifyFocus(true);
-            if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) e.NotifyFocus(false);
+            if (ev.type == SDL_RENDER_TARGETS_RESET || ev.type == SDL_RENDER_DEVICE_RESET)
+                render->NotifyTargetsReset();
+            if (ev.type == SDL_WINDOWEVENT) {
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        e.NotifyFocus(true);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        e.NotifyFocus(false);
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED:
+                        UpdateScreenSize();
+                        break;
+                    default:
+                        break;
+                }
+            }
         }
-        auto now = clock::now();
+        if (e.quitRequested()) break;
+        ++frame;
+        bool lastFrame = frameBudget >= 0 && frame >= frameBudget;
+        if (screenshot && lastFrame) render->RequestScreenshot(options_.screenshotPath);
+
+        auto now = Clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
-        e.Tick(dt);
-        SDL_SetRenderDrawColor(impl_->renderer, 126, 200, 120, 255);
-        SDL_RenderClear(impl_->renderer);
-        SDL_RenderPresent(impl_->renderer);
-        ++frame;
-        if (options_.frames >= 0 && frame >= options_.frames) break;
+        // A screenshot run steps time like a headless run, so the picture is the same on every machine.
+        e.Tick(screenshot ? -1.0f : dt);
+        if (lastFrame) break;
+
         int fps = e.clock().targetFrameRate();
-        if (fps > 0) {
-            auto target = last + std::chrono::microseconds(1000000 / fps);
-            std::this_thread::sleep_until(target);
+        if (fps > 0 && !screenshot) {
+            auto period = std::chrono::nanoseconds(1000000000LL / fps);
+            nextFrame += period;
+            auto after = Clock::now();
+            if (nextFrame < after - period) nextFrame = after;  // fell behind: do not try to catch up
+            std::this_thread::sleep_until(nextFrame);
         }
     }
+    if (screenshot) return render->lastScreenshotSaved() ? 0 : 1;
     return 0;
 }
 

@@ -1,5 +1,10 @@
 #pragma once
 // The app: command line, the engine with its modules, and the frame loop (windowed or headless).
+//
+// Windowed: a resizable, high-DPI aware portrait window (450 x 800 by default), an accelerated renderer
+// or, without a GPU driver, SDL's software renderer; vsync is off and the loop sleeps to the clock's
+// target frame rate. The engine's screen size is the drawable size in pixels. Headless runs never touch
+// SDL video: the render module records draws through its null backend.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,13 +17,14 @@ namespace engine {
 
 struct AppOptions {
     bool headless = false;
-    int frames = -1;  // frames to run before exiting; -1 runs until quit (headless default: 120)
+    int frames = -1;      // frames to run before exiting; -1 runs until quit (headless default: 120)
     std::string dataDir;  // empty: the user's data folder
     uint64_t seed = 12345;
     int windowWidth = 450;
     int windowHeight = 800;
     bool fullscreen = false;
-    std::string screenshotPath;  // save frame `frames` as PNG and exit
+    std::string screenshotPath;  // save frame `frames` (default 1) as PNG and exit
+    bool testScene = false;      // show the renderer's test scene instead of the game
     bool help = false;
     bool version = false;
     std::vector<std::string> extra;  // flags the game parses itself
@@ -29,17 +35,25 @@ std::string ParseAppOptions(int argc, char** argv, AppOptions& out);
 std::string AppUsage();
 
 class App {
-public:
+  public:
+    // Makes the engine and its modules (input, assets, render) and, unless headless, the window.
     explicit App(AppOptions options);
     ~App();
 
     Engine& engine() { return *engine_; }
     const AppOptions& options() const { return options_; }
+    // False when the window or renderer could not be made (Run then returns 1).
+    bool ready() const;
 
     // Runs the frame loop until quit or the frame budget; returns the process exit code.
     int Run();
 
-private:
+  private:
+    bool OpenWindow();
+    void UpdateScreenSize();
+    int RunHeadless();
+    int RunWindowed();
+
     AppOptions options_;
     std::unique_ptr<Engine> engine_;
     struct Impl;

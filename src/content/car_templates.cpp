@@ -1,0 +1,151 @@
+#include "content/car_templates.h"
+
+#include "driving/follow_path.h"
+#include "driving/interpolated_sprite.h"
+#include "level/level_enums.h"
+#include "level/level_markers.h"
+#include "outcome/player_info.h"
+#include "outcome/trigger_controller.h"
+#include "platform/assets/assets.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+#include "platform/physics/collider2d.h"
+#include "platform/physics/rigidbody2d.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/ui/text.h"
+
+namespace content {
+
+namespace {
+
+using engine::SceneObject;
+using engine::Vec2;
+using engine::Vec3;
+
+// Without an asset loader (bare engines in tests) sprites stay empty.
+engine::Sprite LoadSprite(engine::Engine& engine, const std::string& path) {
+    auto* assets = engine.module<engine::Assets>();
+    return assets ? assets->LoadSprite(path) : engine::Sprite{};
+}
+
+// A drawn size of the given length that keeps the sprite's proportions (or a square without a sprite).
+Vec2 SizeForLength(const engine::Sprite& sprite, float length) {
+    Vec2 px = sprite.pixelSize();
+    return px.y > 0 ? Vec2{length * px.x / px.y, length} : Vec2{length, length};
+}
+
+void AddSprite(SceneObject& o, engine::Engine& engine, const std::string& path, float height, int order) {
+    auto& renderer = o.AddComponent<engine::SpriteRenderer>(LoadSprite(engine, path));
+    renderer.SetSize(SizeForLength(renderer.sprite(), height));
+    renderer.SetSortingOrder(order);
+}
+
+void RegisterEffect(engine::Engine& engine, const std::string& name, const std::string& sprite, float size) {
+    engine.templates().Register(name, [&engine, sprite, size](SceneObject& root) {
+        AddSprite(root, engine, sprite, size, kEffectSortingOrder);
+    });
+}
+
+void BuildCar(const CarKind& kind, engine::Engine& engine, SceneObject& root) {
+    auto& container = root.AddComponent<PlayerContainer>();
+    const std::string stem = "Sprites/Cars/" + kind.spriteStem;
+
+    SceneObject& vehicle = root.AddChild(kind.vehicleName);
+    vehicle.SetTag(std::string(TagName(Tag::Player)));
+    auto& sprites = vehicle.AddComponent<SpritePlayer>();
+    sprites.SetPlayerCarHomeUI(LoadSprite(engine, stem + "_garage"));
+    sprites.SetPlayerCarVerticle(LoadSprite(engine, stem + "_vertical"));
+    sprites.SetPlayerCarHorizontal(LoadSprite(engine, stem + "_horizontal"));
+    auto& renderer = vehicle.AddComponent<engine::SpriteRenderer>(sprites.PlayerCarVerticle());
+    const Vec2 size = SizeForLength(renderer.sprite(), kind.length);
+    renderer.SetSize(size);
+    renderer.SetSortingOrder(kCarSortingOrder);
+    vehicle.AddComponent<engine::Rigidbody2D>();
+    auto& collider = vehicle.AddComponent<engine::BoxCollider2D>();
+    collider.SetIsTrigger(true);
+    collider.SetSize(size * 0.9f);
+    vehicle.AddComponent<Delivery>();
+    auto& info = vehicle.AddComponent<PlayerInfo>();
+    vehicle.AddComponent<FollowPath>();
+    vehicle.AddComponent<TriggerController>();
+
+    SceneObject& body = vehicle.AddChild("Body");
+    body.AddComponent<engine::SpriteRenderer>().SetSortingOrder(kCarSortingOrder);
+    body.AddComponent<InterpolatedSprite>();
+
+    SceneObject& indicator = vehicle.AddChild("UIHealthPoint");
+    indicator.transform().SetLocalPosition({0, size.y * 0.5f + 0.2f, 0});
+    SceneObject& label = indicator.AddChild("HPLostText");
+    auto& text = label.AddComponent<engine::Text>();
+    text.SetColor(engine::Color::FromBytes(240, 72, 62));
+    text.SetBold(true);
+    indicator.SetActive(false);
+
+    SceneObject& smoke = vehicle.AddChild("Smoke");
+    smoke.transform().SetLocalPosition({0, -size.y * 0.5f, 0});
+    auto& emitter = smoke.AddComponent<engine::ParticleEmitter>();
+    emitter.SetSprite(LoadSprite(engine, "Sprites/Effects/smoke_0"));
+    emitter.SetSortingOrder(kCarSortingOrder - 1);
+    engine::ParticleSettings& puff = emitter.settings();
+    puff.burstCount = 0;
+    puff.emissionRate = 6;
+    puff.spreadDegrees = 40;
+    puff.directionDegrees = 180;
+    puff.minSpeed = 0.2f;
+    puff.maxSpeed = 0.5f;
+    puff.startSize = 0.2f;
+    puff.endSize = 0.45f;
+    puff.minLifetime = 0.5f;
+    puff.maxLifetime = 0.8f;
+
+    SceneObject& dizzy = vehicle.AddChild("Dizzy");
+    AddSprite(dizzy, engine, "Sprites/Effects/dizzy", 0.3f, kEffectSortingOrder);
+    dizzy.SetActive(false);
+
+    SceneObject& anchor0 = vehicle.AddChild("EmotionPoint_0");
+    anchor0.transform().SetLocalPosition({size.x * 0.5f, size.y * 0.45f, 0});
+    SceneObject& anchor1 = vehicle.AddChild("EmotionPoint_1");
+    anchor1.transform().SetLocalPosition({size.x * 0.5f, -size.y * 0.45f, 0});
+
+    info.SetUIHealthPoint(&indicator);
+    info.SetHPLostText(&text);
+    info.SetAnimSmoke(&smoke);
+    info.SetDizzyObject(&dizzy);
+    info.SetEmotionPoints({&anchor0, &anchor1});
+    engine::TemplateRegistry& templates = engine.templates();
+    info.SetAnimCrash(templates.Find("AnimCrash"));
+    info.SetAnimTouchWater(templates.Find("AnimTouchWater"));
+    info.SetAnimDeathEmotion(templates.Find("AnimDeathEmotion"));
+    info.SetAnimLoseEmotion(templates.Find("AnimLoseEmotion"));
+
+    SceneObject& pin = root.AddChild("Pin");
+    pin.transform().SetLocalPosition({0, size.y * 0.5f + 0.3f, 0});
+    AddSprite(pin, engine, "Sprites/Points/pin", 0.56f, kEffectSortingOrder);
+
+    container.SetPlayer(&vehicle);
+    container.pin = &pin;
+}
+
+}  // namespace
+
+const std::vector<CarKind>& CarKinds() {
+    static const std::vector<CarKind> kinds = {
+        {"car_red", "RedCar", "car_red", 0.9f},
+        {"car_taxi", "Taxi", "car_taxi", 0.9f},
+        {"car_van", "Van", "car_van", 1.0f},
+    };
+    return kinds;
+}
+
+void RegisterCarTemplates(engine::Engine& engine) {
+    RegisterEffect(engine, "AnimCrash", "Sprites/Effects/crash_0", 0.8f);
+    RegisterEffect(engine, "AnimTouchWater", "Sprites/Effects/splash_0", 0.8f);
+    RegisterEffect(engine, "AnimDeathEmotion", "Sprites/Effects/emotion_death", 0.45f);
+    RegisterEffect(engine, "AnimLoseEmotion", "Sprites/Effects/emotion_lose", 0.45f);
+    for (const CarKind& kind : CarKinds())
+        engine.templates().Register(kind.templateName,
+                                    [&engine, &kind](SceneObject& root) { BuildCar(kind, engine, root); });
+}
+
+}  // namespace content

@@ -1,0 +1,68 @@
+#pragma once
+// Builds level templates from Tiled map files (.tmj, JSON). Each file is parsed once and cached; every
+// spawn of its template builds a fresh level tree under a root tagged "Map":
+//   root (BoxCollider2D spanning the map, LevelInfo, StarPoint)
+//     Ground (GroundTiles, StaticLayer)   the tile grid, and every picture that never changes drawn once
+//     <object layer name>                 one child per object layer, holding its objects in file order
+// Each object carries a LevelObject with its id, class and properties, plus what its class builds.
+// A file with any error gives no template: the errors name the file, the object id and the reason.
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "level/catalogues.h"
+#include "platform/core/template.h"
+
+namespace content {
+
+struct LevelError {
+    std::string file;
+    int objectId = 0;  // 0: the map itself
+    std::string reason;
+    std::string Text() const;  // "level_01.tmj: object 7: missing required property 'pointCategory'"
+};
+
+struct LevelLoadResult {
+    engine::TemplateRef levelTemplate;  // null when the level has errors
+    std::vector<LevelError> errors;
+    std::vector<LevelError> warnings;  // the level plays, but something is off (a missing sprite file)
+};
+
+struct LevelLoaderOptions {
+    std::string assetsRoot;  // holds sprites/; empty: the game's assets folder
+    // When set, template names in levels must be registered here (the star, the bots).
+    const engine::TemplateRegistry* templates = nullptr;
+    bool logProblems = true;  // write each error and warning to the debug log
+};
+
+// The folder of the game's assets.
+std::string DefaultAssetsRoot();
+
+struct LoadedTileset;
+
+class LevelLoader {
+public:
+    explicit LevelLoader(LevelLoaderOptions options = {});
+    ~LevelLoader();
+
+    // Parses the file on first use; later calls return the cached result.
+    const LevelLoadResult& Load(const std::string& path);
+    // Parses text as the file `fileName`; external tilesets resolve against `folder`. Not cached.
+    LevelLoadResult Parse(std::string_view text, const std::string& fileName, const std::string& folder);
+    // The level catalogue, each level through Load.
+    MapInfoSO LoadMapCatalogue(const std::string& catalogPath);
+
+    const LevelLoaderOptions& options() const { return options_; }
+
+private:
+    const LoadedTileset* LoadTileset(const std::string& path, std::string& error);
+
+    LevelLoaderOptions options_;
+    std::map<std::string, LevelLoadResult> levels_;
+    std::map<std::string, std::unique_ptr<LoadedTileset>> tilesets_;
+    std::map<std::string, std::string> tilesetErrors_;
+};
+
+}  // namespace content

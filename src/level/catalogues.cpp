@@ -1,0 +1,138 @@
+#include "level/catalogues.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/log.h"
+
+namespace {
+
+using nlohmann::json;
+
+// The parsed catalogue, or null after logging why it cannot be read.
+std::optional<json> ReadCatalog(const std::string& path, const char* listKey) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        engine::Debug::LogError(fmt::format("{}: cannot open the catalogue file", path));
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    json doc = json::parse(text.str(), nullptr, false);
+    if (doc.is_discarded()) {
+        engine::Debug::LogError(fmt::format("{}: not valid JSON", path));
+        return std::nullopt;
+    }
+    if (!doc.is_object() || !doc.contains(listKey) || !doc[listKey].is_array()) {
+        engine::Debug::LogError(fmt::format("{}: expected an object with a \"{}\" list", path, listKey));
+        return std::nullopt;
+    }
+    return doc;
+}
+
+}  // namespace
+
+MapInfoSO LoadMapInfoSO(const std::string& catalogPath, const LevelSource& loadLevel) {
+    MapInfoSO catalog;
+    std::optional<json> doc = ReadCatalog(catalogPath, "maps");
+    if (!doc) return catalog;
+
+    namespace fs = std::filesystem;
+    fs::path folder = fs::path(catalogPath).parent_path();
+    if (auto it = doc->find("levelsFolder"); it != doc->end()) {
+        if (it->is_string()) {
+            folder /= it->get<std::string>();
+        } else {
+            engine::Debug::LogError(fmt::format("{}: \"levelsFolder\" must be text", catalogPath));
+        }
+    }
+    const json& maps = (*doc)["maps"];
+    for (size_t i = 0; i < maps.size(); ++i) {
+        if (!maps[i].is_string()) {
+            engine::Debug::LogError(fmt::format("{}: maps entry {} is not a file name, skipped", catalogPath, i));
+            continue;
+        }
+        std::string file = maps[i].get<std::string>();
+        fs::path levelPath = (folder / file).lexically_normal();
+        std::error_code ec;
+        if (!fs::is_regular_file(levelPath, ec)) {
+            engine::Debug::LogError(fmt::format("{}: maps entry {} \"{}\": no such level file ({}), skipped",
+                                                catalogPath, i, file, levelPath.string()));
+            continue;
+        }
+        engine::TemplateRef level = loadLevel ? loadLevel(levelPath.string()) : nullptr;
+        if (!level) {
+            engine::Debug::LogError(fmt::format("{}: maps entry {} \"{}\": the level cannot be loaded, skipped",
+                                                catalogPath, i, file));
+            continue;
+        }
+        catalog.maps.push_back(MapInfo{std::move(level)});
+    }
+    return catalog;
+}
+
+PlayerSO LoadPlayerSO(const std::string& catalogPath, const engine::TemplateRegistry& templates) {
+    PlayerSO catalog;
+    std::optional<json> doc = ReadCatalog(catalogPath, "players");
+    if (!doc) return catalog;
+
+    const json& players = (*doc)["players"];
+    for (size_t i = 0; i < players.size(); ++i) {
+        const json& entry = players[i];
+        std::string label = fmt::format("players entry {}", i);
+        if (entry.is_object() && entry.contains("name") && entry["name"].is_string())
+            label += fmt::format(" \"{}\"", entry["name"].get<std::string>());
+        auto fail = [&](const std::string& reason) {
+            engine::Debug::LogError(fmt::format("{}: {}: {}, skipped", catalogPath, label, reason));
+        };
+        if (!entry.is_object()) {
+            fail("not an object");
+            continue;
+        }
+        auto member = [&](const char* key, bool (json::*isType)() const noexcept) -> const json* {
+            auto it = entry.find(key);
+            return it != entry.end() && ((*it).*isType)() ? &*it : nullptr;
+        };
+        const json* names = member("playerTemplates", &json::is_array);
+        const json* health = member("health", &json::is_number_integer);
+        const json* speed = member("speed", &json::is_number);
+        const json* earning = member("earning", &json::is_number_integer);
+        const json* unlocked = member("isUnlocked", &json::is_boolean);
+        if (!names || !health || !speed || !earning || !unlocked) {
+            fail("needs playerTemplates (list), health (integer), speed (number), earning (integer) and "
+                 "isUnlocked (true/false)");
+            continue;
+        }
+        std::vector<engine::TemplateRef> resolved;
+        for (const json& name : *names) {
+            if (!name.is_string()) {
+                engine::Debug::LogError(fmt::format("{}: {}: a template name is not text, dropped", catalogPath, label));
+                continue;
+            }
+            const std::string& templateName = name.get_ref<const std::string&>();
+            if (!templates.Has(templateName)) {
+                engine::Debug::LogError(
+                    fmt::format("{}: {}: unknown template \"{}\", dropped", catalogPath, label, templateName));
+                continue;
+            }
+            resolved.push_back(templates.Find(templateName));
+        }
+        if (resolved.empty()) {
+            fail("no usable car template");
+            continue;
+        }
+        InfoPlayerSO kind;
+        kind.SetPlayerTemplates(std::move(resolved));
+        kind.SetHealth(health->get<int32_t>());
+        kind.SetSpeed(speed->get<float>());
+        kind.SetEarning(earning->get<int32_t>());
+        kind.SetIsUnlocked(unlocked->get<bool>());
+        catalog.players.push_back(std::move(kind));
+    }
+    return catalog;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The level catalogue and the vehicle catalogue: authored data read from assets/data/*.json.
+// A position in `maps` is a level's index; a position in `players` is a vehicle kind's index.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/template.h"
+
+// One level of the catalogue.
+struct MapInfo {
+    engine::TemplateRef mapObject;  // the level template
+};
+
+struct MapInfoSO {
+    std::vector<MapInfo> maps;
+};
+
+// One vehicle kind: its car templates and stats.
+class InfoPlayerSO {
+public:
+    const std::vector<engine::TemplateRef>& PlayerTemplates() const { return playerTemplates; }
+    void SetPlayerTemplates(std::vector<engine::TemplateRef> value) { playerTemplates = std::move(value); }
+    int32_t Health() const { return health; }
+    void SetHealth(int32_t value) { health = value; }
+    float Speed() const { return speed; }  // world units per second
+    void SetSpeed(float value) { speed = value; }
+    int32_t Earning() const { return earning; }
+    void SetEarning(int32_t value) { earning = value; }
+    bool IsUnlocked() const { return isUnlocked; }
+    void SetIsUnlocked(bool value) { isUnlocked = value; }
+
+private:
+    std::vector<engine::TemplateRef> playerTemplates;  // markers cycle through them
+    int32_t health = 0;
+    float speed = 0;
+    int32_t earning = 0;
+    bool isUnlocked = false;
+};
+
+struct PlayerSO {
+    std::vector<InfoPlayerSO> players;
+};
+
+// Resolves one level file of the catalogue to its template; null when the level cannot be played.
+using LevelSource = std::function<engine::TemplateRef(const std::string& levelPath)>;
+
+// Reads {"levelsFolder": "../levels", "maps": ["level_01.tmj", ...]}; level paths are relative to
+// levelsFolder, which is relative to the catalogue file. An entry whose level is missing or broken is
+// logged with the catalogue file and the entry and left out; a broken catalogue gives an empty one.
+MapInfoSO LoadMapInfoSO(const std::string& catalogPath, const LevelSource& loadLevel);
+
+// Reads {"players": [{"name", "playerTemplates": [...], "health", "speed", "earning", "isUnlocked"}]}.
+// A template name the registry does not know is logged and dropped; a kind left with no template, or
+// with a field of the wrong type, is logged and left out.
+PlayerSO LoadPlayerSO(const std::string& catalogPath, const engine::TemplateRegistry& templates);

@@ -1,0 +1,327 @@
+#include "level/map_manager.h"
+
+#include <fmt/format.h>
+
+#include "audio/audio_manager.h"
+#include "driving/collision_box.h"
+#include "driving/follow_path.h"
+#include "driving/follow_path_manager.h"
+#include "driving/line.h"
+#include "effects/camera_shake.h"
+#include "effects/particle_manager.h"
+#include "level/level_markers.h"
+#include "level/star_point.h"
+#include "outcome/decimal.h"
+#include "outcome/map_result.h"
+#include "outcome/player_info.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/prefs/data_prefs.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/render/camera.h"
+#include "platform/render/line_renderer.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+#include "services/analytics.h"
+#include "services/firebase_init.h"
+
+namespace {
+
+const std::string kCurrentMapIndex = "current_map_index";
+const std::string kPlayerSelected = "player_selected";
+
+void StopVehicleSounds() {
+    if (AudioManager* audio = AudioManager::Instance()) audio->StopAll();
+}
+
+}  // namespace
+
+bool LineColorForCategory(PointCategory category, engine::Color& out) {
+    switch (category) {
+        case PointCategory::ShopA: out = {0, 0.627451f, 0.2901961f, 1}; return true;
+        case PointCategory::ShopB: out = {0.1215686f, 0.4627451f, 0.7333333f, 1}; return true;
+        case PointCategory::ShopC: out = {0.8274511f, 0.345098f, 1, 1}; return true;
+    }
+    return false;
+}
+
+void MapManager::Awake() {
+    ValidateNullTemplates();
+    std::optional<int32_t> saved = ParseDecimalInt32(DataPrefs::LoadData(kCurrentMapIndex));
+    currentMapIndex = saved ? *saved : mapPlay;
+    const int32_t levels = mapInfoSO ? static_cast<int32_t>(mapInfoSO->maps.size()) : 0;
+    if (levels > 0 && (currentMapIndex < 0 || currentMapIndex >= levels)) {
+        int32_t fallback = mapPlay >= 0 && mapPlay < levels ? mapPlay : 0;
+        engine::Debug::LogError(fmt::format("MapManager: level index {} (saved \"{}\") is outside the {} levels of the "
+                                            "catalogue; playing level index {}",
+                                            currentMapIndex, kCurrentMapIndex, levels, fallback));
+        currentMapIndex = fallback;
+    }
+    GetPlayerFromSO();
+    InstantiateMap();
+    if (!engine::Debug::isDebugBuild()) {
+        FirebaseInit* firebase = FirebaseInit::Instance();
+        if (firebase && firebase->isInitialized.load())
+            Analytics::LogEvent(engine(), "level_start", {{"total_start", fmt::format("level_{}", currentMapIndex + 1)}});
+    }
+}
+
+void MapManager::ValidateNullTemplates() {
+    if (!mapInfoSO || mapInfoSO->maps.empty()) {
+        engine::Debug::LogError("No maps found!");
+    } else if (currentMapIndex < 0 || currentMapIndex >= static_cast<int32_t>(mapInfoSO->maps.size())) {
+        engine::Debug::LogError("Invalid current map index!");
+    }
+}
+
+void MapManager::GetPlayerFromSO() {
+    if (!playerSO) {
+        engine::Debug::Log("Please add data PlayerSO");
+        return;
+    }
+    _idPlayerSelected = engine::PlayerPrefs::HasKey(kPlayerSelected) ? engine::PlayerPrefs::GetInt(kPlayerSelected) : 0;
+    const int32_t kinds = static_cast<int32_t>(playerSO->players.size());
+    if (kinds > 0 && (_idPlayerSelected < 0 || _idPlayerSelected >= kinds)) {
+        engine::Debug::LogError(fmt::format("MapManager: selected vehicle kind {} (saved \"{}\") is outside the {} kinds "
+                                            "of the catalogue; driving kind 0",
+                                            _idPlayerSelected, kPlayerSelected, kinds));
+        _idPlayerSelected = 0;
+    }
+}
+
+void MapManager::InstantiateMap() {
+    if (!mapInfoSO || currentMapIndex < 0 || currentMapIndex >= static_cast<int32_t>(mapInfoSO->maps.size())) return;
+    const engine::TemplateRef& level = mapInfoSO->maps[currentMapIndex].mapObject;
+    if (!level) {
+        engine::Debug::LogError(fmt::format("MapManager: level index {} has no template; nothing to play", currentMapIndex));
+        return;
+    }
+    currentMapInstance = scene().Instantiate(level);
+}
+
+void MapManager::OnEnable() {
+    followPaths.clear();
+    async = engine().LoadSceneAsync(kLevelScene);
+    async->SetAllowSceneActivation(false);
+}
+
+void MapManager::LateUpdate() {
+    if (mapInitialized) return;
+    FitMapToCameraView();
+    SpawnPlayers();
+    if (ParticleManager* particles = particleManager.get()) particles->InstantiateParticleSystems();
+    SpawnStars();
+    mapInitialized = true;
+}
+
+void MapManager::InitializeMap() {
+    FitMapToCameraView();
+    SpawnPlayers();
+}
+
+void MapManager::FitMapToCameraView() {
+    engine::Camera* camera = mainCamera.get();
+    if (!camera) {
+        engine::Debug::LogError("MapManager: no camera to fit the map to");
+        return;
+    }
+    const engine::Vec2 screen{static_cast<float>(engine().screen().width), static_cast<float>(engine().screen().height)};
+    float s = 1;
+    if (engine::CanvasScaler* scaler = canvasScaling.get()) {
+        engine::Vec2 reference = scaler->referenceResolution();
+        s = engine::CanvasScaler::ScaleFactor(screen.x, screen.y, reference.x, reference.y, scaler->matchWidthOrHeight());
+    }
+    const float pixelsPerUnit = screen.y / (2 * camera->orthographicSize());
+    auto worldHeight = [&](const engine::Handle<engine::RectTransform>& panel) {
+        return panel ? s * panel->rect().height / pixelsPerUnit : 0.0f;
+    };
+    FitMapToCameraView(worldHeight(bottomPanel), worldHeight(topPanel));
+}
+
+void MapManager::FitMapToCameraView(float distanceFromBottom, float distanceFromTop) {
+    engine::Camera* camera = mainCamera.get();
+    engine::SceneObject* root = currentMapInstance.get();
+    if (!camera || !root) return;
+    std::optional<engine::Bounds> box = CollisionBoxBounds(*root);
+    std::optional<engine::Vec3> localCenter = CollisionBoxLocalCenter(*root);
+    if (!box || !localCenter || box->size.x <= 0 || box->size.y <= 0) {
+        engine::Debug::LogError(fmt::format("MapManager: the level root \"{}\" has no collision box; the map is not fitted",
+                                            root->name()));
+        return;
+    }
+    const float a = camera->aspect();
+    const float o = camera->orthographicSize();
+    root->transform().SetLocalScale(
+        {2 * o * a / box->size.x, (2 * o - distanceFromBottom - distanceFromTop) / box->size.y, 1});
+    engine::Vec3 c = root->transform().TransformPoint(*localCenter);
+    engine::Transform& cam = camera->transform();
+    cam.SetPosition({c.x, c.y + (distanceFromTop - distanceFromBottom) / 2, cam.position().z});
+    if (CameraShake* shake = CameraShake::Instance()) shake->InitializeOriginalPosition();
+}
+
+void MapManager::SpawnPlayers() {
+    MapResult* mapResult = GetComponent<MapResult>();
+    engine::SceneObject* root = currentMapInstance.get();
+    std::vector<PlayerPoint*> markers;
+    if (root) markers = root->GetComponentsInChildren<PlayerPoint>();
+    const int32_t n = static_cast<int32_t>(markers.size());
+    _totalPlayerSpawn = n;
+    if (mapResult) {
+        mapResult->SetPoint(0);
+        mapResult->SetTotalPointTarget(n);
+        mapResult->ResetAllCollection();
+    } else {
+        engine::Debug::LogError("MapManager: no MapResult beside the level loader; the level cannot be tallied");
+    }
+    engine::SceneObject& group = scene().CreateObject("PlayerCarGroup");
+    _playerCarGroup = &group;
+    if (n == 0) return;
+
+    const InfoPlayerSO* kind = playerSO && _idPlayerSelected >= 0 &&
+                                       _idPlayerSelected < static_cast<int32_t>(playerSO->players.size())
+                                   ? &playerSO->players[_idPlayerSelected]
+                                   : nullptr;
+    if (!kind || kind->PlayerTemplates().empty()) {
+        engine::Debug::LogError(fmt::format("MapManager: vehicle kind {} has no car template; no cars are spawned",
+                                            _idPlayerSelected));
+        return;
+    }
+    const auto& templates = kind->PlayerTemplates();
+    for (int32_t i = 0; i < n; ++i) {
+        PlayerPoint* marker = markers[i];
+        const engine::Transform& at = marker->transform();
+        engine::SceneObject* car =
+            scene().Instantiate(templates[i % templates.size()], at.position(), at.rotation());
+        if (!car) continue;
+        car->SetName(fmt::format("Car_{}", i));
+        car->SetParent(&group, true);
+
+        PlayerContainer* container = car->GetComponent<PlayerContainer>();
+        engine::SceneObject* vehicle = container ? container->Player() : nullptr;
+        SpritePlayer* spritePlayer = vehicle ? vehicle->GetComponent<SpritePlayer>() : nullptr;
+        Delivery* delivery = vehicle ? vehicle->GetComponent<Delivery>() : nullptr;
+        PlayerInfo* playerInfo = vehicle ? vehicle->GetComponent<PlayerInfo>() : nullptr;
+        FollowPath* followPath = vehicle ? vehicle->GetComponent<FollowPath>() : nullptr;
+        if (!spritePlayer || !delivery || !playerInfo || !followPath) {
+            engine::Debug::LogError(fmt::format("MapManager: car template \"{}\" lacks its vehicle object or one of "
+                                                "SpritePlayer, Delivery, PlayerInfo, FollowPath; {} is left standing",
+                                                templates[i % templates.size()]->name, car->name()));
+            continue;
+        }
+        delivery->SetIsReceisve(marker->GetReceive());
+        delivery->SetPointCategory(marker->GetPointCategory());
+        playerInfo->SetPlayer_HP(kind->Health());
+        playerInfo->SetSpeed(kind->Speed());
+
+        engine::SceneObject* line = drawLineTemplate ? scene().Instantiate(drawLineTemplate, {0, 0, 0}, 0) : nullptr;
+        FollowPathManager* followPathManager = line ? line->GetComponent<FollowPathManager>() : nullptr;
+        if (!line || !followPathManager) {
+            engine::Debug::LogError(fmt::format("MapManager: no drawing line template with a FollowPathManager; {} "
+                                                "cannot be given a path",
+                                                car->name()));
+        } else {
+            line->SetName(fmt::format("Line_{}", i));
+            line->SetParent(vehicle, true);
+            followPathManager->SetCurrentCar(followPath);
+            followPathManager->SetPin(container->Pin());
+            followPathManager->Cars().push_back(vehicle);
+            followPaths.push_back(followPathManager);
+            engine::Color color;
+            if (auto* strip = line->GetComponent<engine::LineRenderer>();
+                strip && LineColorForCategory(marker->GetPointCategory(), color))
+                strip->SetColors(color, color);
+            if (Line* drawing = line->GetComponent<Line>()) drawing->SetFollowPathManager(followPathManager);
+        }
+        ChangeSpriteRenderRotate(*car, *spritePlayer, marker->GetRotateStart());
+    }
+}
+
+void MapManager::ChangeSpriteRenderRotate(engine::SceneObject& playerCar, SpritePlayer& spritePlayer,
+                                          RotatePlayer rotatePlayer) {
+    PlayerContainer* container = playerCar.GetComponent<PlayerContainer>();
+    engine::SceneObject* vehicle = container ? container->Player() : nullptr;
+    engine::SpriteRenderer* renderer = vehicle ? vehicle->GetComponent<engine::SpriteRenderer>() : nullptr;
+    if (!spritePlayer.PlayerCarHorizontal() || !spritePlayer.PlayerCarVerticle())
+        engine::Debug::Log("Please add sprite Horizontal Or Verhicle");
+    if (!renderer) return;
+    SetupSpawnRotatePlayer(rotatePlayer, *renderer, spritePlayer);
+    SetupRotateSprite(rotatePlayer, *renderer, spritePlayer);
+}
+
+void MapManager::SetupSpawnRotatePlayer(RotatePlayer rotatePlayer, engine::SpriteRenderer& carSprite,
+                                        SpritePlayer& spritePlayer) {
+    switch (rotatePlayer) {
+        case RotatePlayer::Up:
+        case RotatePlayer::Down: carSprite.SetSprite(spritePlayer.PlayerCarVerticle()); break;
+        case RotatePlayer::Left:
+        case RotatePlayer::Right: carSprite.SetSprite(spritePlayer.PlayerCarHorizontal()); break;
+    }
+}
+
+void MapManager::SetupRotateSprite(RotatePlayer rotatePlayer, engine::SpriteRenderer& carSprite,
+                                   SpritePlayer& spritePlayer) {
+    engine::Transform& vehicle = carSprite.transform();
+    switch (rotatePlayer) {
+        case RotatePlayer::Up: break;
+        case RotatePlayer::Down: vehicle.SetRotation(-180); break;
+        case RotatePlayer::Left: vehicle.SetRotation(-270); break;
+        case RotatePlayer::Right:
+            vehicle.SetRotation(-90);
+            carSprite.SetFlipX(true);
+            break;
+    }
+}
+
+void MapManager::SpawnStars() {
+    engine::SceneObject* root = currentMapInstance.get();
+    StarPoint* found = root ? root->GetComponentInChildren<StarPoint>() : nullptr;
+    starPoint = found;
+    if (!found) {
+        engine::Debug::LogWarning("StarPoint component không tìm thấy trong CurrentMapInstance");
+        return;
+    }
+    for (const auto& anchor : found->Points()) {
+        engine::SceneObject* a = anchor.get();
+        if (!a) continue;
+        engine::SceneObject* star =
+            scene().Instantiate(found->StarTemplate(), a->transform().position(), a->transform().rotation());
+        if (star) stars.push_back(star);
+    }
+}
+
+void MapManager::DisableStars() {
+    for (auto& star : stars)
+        if (engine::SceneObject* s = star.get()) s->SetActive(false);
+    stars.clear();
+}
+
+int32_t MapManager::setCurrentMapIndex() {
+    const int32_t levels = mapInfoSO ? static_cast<int32_t>(mapInfoSO->maps.size()) : 0;
+    currentMapIndex = currentMapIndex == levels - 1 ? 0 : currentMapIndex + 1;
+    DataPrefs::SaveData(kCurrentMapIndex, std::to_string(currentMapIndex));
+    return currentMapIndex;
+}
+
+void MapManager::ReloadGame() {
+    StopVehicleSounds();
+    if (async) async->SetAllowSceneActivation(true);
+}
+
+void MapManager::NextLevel() { ReloadGame(); }
+
+void MapManager::ShowMainMenu() {
+    StopVehicleSounds();
+    engine().LoadScene(kMenuScene);
+}
+
+void MapManager::DestroyMap() {
+    if (engine::SceneObject* bots = _botCarGroup.get()) bots->SetActive(false);
+    StopVehicleSounds();
+    if (engine::SceneObject* group = _playerCarGroup.get()) group->SetActive(false);
+    engine::SceneObject* root = currentMapInstance.get();
+    if (root) root->SetActive(false);
+    DisableStars();
+    if (root) engine().Destroy(*root);
+    followPaths.clear();
+}

@@ -1,0 +1,17 @@
+#include "outcome/map_result.h"
+
+#include <string>
+
+#include "outcome/decimal.h"
+#include "platform/prefs/data_prefs.h"
+
+namespace {
+const std::string kKeyStorageData = "key_storage_data";
+}
+
+void MapResult::EndLevel(bool isWin) {
+    if (!isWin || _keys <= 0) return;
+    DataPrefs::SaveData(kKeyStorageData, std::to_string(GetKeyPrefs() + _keys));
+}
+
+int32_t MapResult::GetKeyPrefs() const { return ParseDecimalInt32(DataPrefs::LoadData(kKeyStorageData)).value_or(0); }

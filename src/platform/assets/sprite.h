@@ -1,0 +1,119 @@
+#pragma once
+// Sprites: a rectangle of an image with its pixel size, pixels per world unit and pivot.
+//
+// Size convention: 100 image pixels make one world unit unless a sprite says otherwise, so a car drawn
+// 64 px wide is 0.64 world units wide. SVG images have a logical pixel size (their width and height
+// attributes) and are rasterised at whatever scale the screen needs; the logical size is what counts for
+// world sizes, bounds and source rectangles.
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/core/math.h"
+
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace engine {
+
+constexpr float kDefaultPixelsPerUnit = 100.0f;
+
+// A rectangle in image pixels, origin at the top left of the image.
+struct PixelRect {
+    float x = 0, y = 0, w = 0, h = 0;
+    constexpr bool operator==(const PixelRect&) const = default;
+};
+
+// Makes and frees textures for images (the SDL render backend). Textures are made on the main thread.
+class TextureFactory {
+  public:
+    virtual ~TextureFactory() = default;
+    virtual SDL_Texture* CreateTexture(SDL_Surface* surface) = 0;
+    virtual void DestroyTexture(SDL_Texture* texture) = 0;
+    // Stays alive while the textures this factory made are valid.
+    virtual std::weak_ptr<void> lifeToken() const = 0;
+};
+
+// One image file (or a generated image), shared by every sprite cut from it. The pixels are decoded into
+// a surface on any thread and uploaded as a texture on the main thread when first drawn.
+class SpriteImage {
+  public:
+    enum class Kind { Svg, Bitmap, Placeholder, Circle };
+
+    SpriteImage(std::string assetPath, std::string file, Kind kind, int widthPx, int heightPx,
+                std::string svgSource = {});
+    ~SpriteImage();
+    SpriteImage(const SpriteImage&) = delete;
+    SpriteImage& operator=(const SpriteImage&) = delete;
+
+    const std::string& assetPath() const { return assetPath_; }
+    const std::string& file() const { return file_; }
+    Kind kind() const { return kind_; }
+    bool isPlaceholder() const { return kind_ == Kind::Placeholder || decodeFailed_; }
+    int widthPx() const { return widthPx_; }
+    int heightPx() const { return heightPx_; }
+
+    // Any thread: decodes the pixels into a surface at `scale` texture pixels per image pixel (ignored for
+    // bitmaps). Returns false (and logs once) when the file cannot be decoded; the image then draws as the
+    // placeholder.
+    bool Decode(float scale);
+
+    // Main thread: a texture good for drawing at `neededScale` texture pixels per image pixel. SVG images
+    // are rasterised again when the needed size grows past the texture or falls far below it; frame is
+    // the engine's frame count, used to decide shrinking on the largest size asked for in a frame.
+    SDL_Texture* TextureFor(TextureFactory& factory, float neededScale, long long frame);
+    // Texture pixels per image pixel of the current texture (0 before the first upload).
+    float textureScale() const { return textureScale_; }
+    // The scale the next rasterisation uses for a needed scale: steps of a factor sqrt(2).
+    static float ScaleBucket(float neededScale);
+
+  private:
+    SDL_Surface* MakeSurface(float scale);
+    void DropTexture();
+
+    std::string assetPath_;
+    std::string file_;
+    Kind kind_;
+    int widthPx_;
+    int heightPx_;
+    std::string svgSource_;
+
+    std::mutex mutex_;  // guards the decoded surface, which a worker may fill
+    SDL_Surface* pending_ = nullptr;
+    float pendingScale_ = 0;
+    bool decodeFailed_ = false;
+    bool failureLogged_ = false;
+
+    SDL_Texture* texture_ = nullptr;
+    float textureScale_ = 0;
+    TextureFactory* factory_ = nullptr;
+    std::weak_ptr<void> factoryLife_;
+    long long frame_ = -1;
+    float neededThisFrame_ = 0;
+    float neededLastFrame_ = 0;
+};
+
+struct Sprite {
+    std::shared_ptr<SpriteImage> image;
+    PixelRect rect;  // the part of the image drawn, in image pixels
+    float pixelsPerUnit = kDefaultPixelsPerUnit;
+    Vec2 pivot{0.5f, 0.5f};  // fraction of the rectangle from its bottom left
+
+    bool valid() const { return image != nullptr; }
+    explicit operator bool() const { return valid(); }
+    bool isPlaceholder() const { return image && image->isPlaceholder(); }
+    std::string path() const { return image ? image->assetPath() : std::string(); }
+    Vec2 pixelSize() const { return {rect.w, rect.h}; }
+    Vec2 worldSize() const { return pixelSize() / pixelsPerUnit; }
+    // A sprite of another rectangle of the same image (a tile of a tileset).
+    Sprite Region(PixelRect r) const {
+        Sprite s = *this;
+        s.rect = r;
+        return s;
+    }
+    bool operator==(const Sprite& o) const {
+        return image == o.image && rect == o.rect && pixelsPerUnit == o.pixelsPerUnit && pivot == o.pivot;
+    }
+};
+
+}  // namespace engine

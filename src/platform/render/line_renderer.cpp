@@ -1,0 +1,72 @@
+#include "platform/render/line_renderer.h"
+
+#include <algorithm>
+
+#include "platform/core/transform.h"
+#include "platform/render/render_context.h"
+
+namespace engine {
+
+void LineRenderer::SetPositionCount(int count) {
+    count = std::max(count, 0);
+    Vec3 fill = positions_.empty() ? Vec3{} : positions_.back();
+    positions_.resize(static_cast<size_t>(count), fill);
+}
+
+void LineRenderer::SetPosition(int index, Vec3 position) {
+    if (index >= 0 && index < positionCount()) positions_[index] = position;
+}
+
+Vec3 LineRenderer::GetPosition(int index) const {
+    return index >= 0 && index < positionCount() ? positions_[index] : Vec3{};
+}
+
+void LineRenderer::SetPositions(const std::vector<Vec3>& positions) {
+    positions_ = positions;
+}
+
+Vec3 LineRenderer::WorldPoint(int i) const {
+    return useWorldSpace_ ? positions_[i] : transform().TransformPoint(positions_[i]);
+}
+
+Bounds LineRenderer::bounds() const {
+    if (positions_.empty()) return {transform().position(), {}};
+    Vec3 lo = WorldPoint(0), hi = lo;
+    for (int i = 1; i < positionCount(); ++i) {
+        Vec3 p = WorldPoint(i);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    float pad = std::max(startWidth_, endWidth_) * 0.5f;
+    return {(lo + hi) * 0.5f, {hi.x - lo.x + 2 * pad, hi.y - lo.y + 2 * pad, hi.z - lo.z}};
+}
+
+void LineRenderer::Draw(RenderContext& ctx) {
+    int n = positionCount();
+    if (n == 0) return;
+    scratch_.clear();
+    scratch_.reserve(n);
+    float total = 0;
+    Vec3 prev = WorldPoint(0);
+    for (int i = 0; i < n; ++i) {
+        Vec3 p = WorldPoint(i);
+        total += Vec2::Distance(p.xy(), prev.xy());
+        prev = p;
+        scratch_.push_back({ctx.ToTarget(p.xy()), {}, total});  // halfWidth holds the running length for now
+    }
+    float ppu = ctx.pixelsPerUnit();
+    for (StrokePoint& s : scratch_) {
+        float t = total > 0 ? s.halfWidth / total : 0;
+        s.color = ColorAt(t);
+        s.halfWidth = Lerp(startWidth_, endWidth_, t) * 0.5f * ppu;
+    }
+    auto& v = ctx.scratchVertices();
+    auto& idx = ctx.scratchIndices();
+    v.clear();
+    idx.clear();
+    BuildStroke(scratch_, style_, v, idx);
+    ctx.backend().DrawTriangles(nullptr, v.data(), static_cast<int>(v.size()), idx.data(),
+                                static_cast<int>(idx.size()), {DrawKind::Line, nullptr, this});
+}
+
+}  // namespace engine

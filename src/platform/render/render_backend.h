@@ -1,0 +1,166 @@
+#pragma once
+// Render backends: what the render module draws through. The SDL backend draws with an SDL_Renderer;
+// the null backend draws nothing and records what would have been drawn, for headless runs and tests.
+//
+// Coordinates given to a backend are target pixels with the origin at the top left, y down (SDL's).
+// Everything is drawn as textured, vertex-coloured triangles; a null texture means plain colour.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/assets/sprite.h"
+#include "platform/core/math.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace engine {
+
+// The layout of SDL_Vertex: position, colour bytes, texture coordinate.
+struct Vertex {
+    float x, y;
+    uint8_t r, g, b, a;
+    float u, v;
+};
+
+inline uint8_t ColorByte(float c) {
+    return static_cast<uint8_t>(Clamp01(c) * 255.0f + 0.5f);
+}
+inline Vertex MakeVertex(Vec2 p, Color c, Vec2 uv = {}) {
+    return {p.x, p.y, ColorByte(c.r), ColorByte(c.g), ColorByte(c.b), ColorByte(c.a), uv.x, uv.y};
+}
+
+// What a draw came from, for the null backend's record.
+enum class DrawKind { Sprite, Line, Particles, Static, Image, Text, Shape };
+
+struct DrawTag {
+    DrawKind kind = DrawKind::Sprite;
+    const SpriteImage* image = nullptr;
+    const void* source = nullptr;  // the component that drew
+};
+
+// Counts of one frame.
+struct FrameStats {
+    int quads = 0;
+    int triangles = 0;
+    int batches = 0;  // calls into the backend's drawing (SDL_RenderGeometry)
+    int culled = 0;   // renderers outside the camera's view
+    int renderersDrawn = 0;
+    int uiElementsDrawn = 0;
+};
+
+// How a texture mixes with what is below it.
+enum class BlendMode { Alpha, Premultiplied };
+
+class RenderBackend : public TextureFactory {
+  public:
+    ~RenderBackend() override = default;
+
+    virtual bool hasVideo() const = 0;
+    virtual SDL_Renderer* sdlRenderer() const { return nullptr; }
+
+    // Starts a frame on the screen: clears it to the colour.
+    virtual void BeginFrame(int widthPx, int heightPx, Color clear) = 0;
+    // Triangles with a texture (or none). Consecutive calls with the same texture are batched.
+    virtual void DrawTriangles(SDL_Texture* texture, const Vertex* vertices, int vertexCount,
+                               const int* indices, int indexCount, const DrawTag& tag) = 0;
+    // A quad given by its corners in the order top left, top right, bottom right, bottom left (as drawn).
+    void DrawQuad(SDL_Texture* texture, const Vertex corners[4], const DrawTag& tag) {
+        static constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+        DrawTriangles(texture, corners, 4, kQuadIndices, 6, tag);
+    }
+    // Sends every batched draw to the renderer.
+    virtual void Flush() {}
+    // Ends the frame; presents it on the screen when present is true.
+    virtual void EndFrame(bool present) = 0;
+
+    // Render targets (static layers). A backend without video hands out none.
+    virtual SDL_Texture* CreateTarget(int widthPx, int heightPx) { return nullptr; }
+    virtual bool BeginTarget(SDL_Texture* target) { return false; }  // clears it to transparent
+    virtual void EndTarget() {}
+    virtual void SetBlendMode(SDL_Texture* texture, BlendMode mode) {}
+
+    // The current frame's pixels as RGBA32 (the screenshot); null without video.
+    virtual SDL_Surface* ReadPixels() { return nullptr; }
+
+    const FrameStats& stats() const { return stats_; }
+    FrameStats& mutableStats() { return stats_; }
+    int maxTextureSide() const { return maxTextureSide_; }
+
+    std::weak_ptr<void> lifeToken() const override { return life_; }
+
+  protected:
+    FrameStats stats_;
+    int maxTextureSide_ = 4096;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+};
+
+// Records draws instead of drawing.
+class NullRenderBackend : public RenderBackend {
+  public:
+    struct Record {
+        DrawKind kind;
+        const SpriteImage* image;
+        const void* source;
+        Vec2 min, max;  // screen pixels, origin bottom left, y up
+        Color color;    // of the first vertex
+        int triangles;
+    };
+
+    bool hasVideo() const override { return false; }
+    void BeginFrame(int widthPx, int heightPx, Color clear) override;
+    void DrawTriangles(SDL_Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
+                       int indexCount, const DrawTag& tag) override;
+    void EndFrame(bool present) override;
+    SDL_Texture* CreateTexture(SDL_Surface* surface) override { return nullptr; }
+    void DestroyTexture(SDL_Texture* texture) override {}
+
+    // What the last finished frame drew, in order.
+    const std::vector<Record>& lastFrame() const { return last_; }
+    int framesDrawn() const { return frames_; }
+    Color lastClearColor() const { return clear_; }
+    // Keeps recording off for benchmarks (counts only).
+    void SetRecording(bool on) { recording_ = on; }
+
+  private:
+    std::vector<Record> current_;
+    std::vector<Record> last_;
+    int heightPx_ = 0;
+    int frames_ = 0;
+    Color clear_;
+    bool recording_ = true;
+};
+
+// Draws with an SDL_Renderer; owns it when asked to.
+class SdlRenderBackend : public RenderBackend {
+  public:
+    SdlRenderBackend(SDL_Renderer* renderer, bool ownsRenderer);
+    ~SdlRenderBackend() override;
+
+    bool hasVideo() const override { return true; }
+    SDL_Renderer* sdlRenderer() const override { return renderer_; }
+    void BeginFrame(int widthPx, int heightPx, Color clear) override;
+    void DrawTriangles(SDL_Texture* texture, const Vertex* vertices, int vertexCount, const int* indices,
+                       int indexCount, const DrawTag& tag) override;
+    void Flush() override;
+    void EndFrame(bool present) override;
+    SDL_Texture* CreateTexture(SDL_Surface* surface) override;
+    void DestroyTexture(SDL_Texture* texture) override;
+    SDL_Texture* CreateTarget(int widthPx, int heightPx) override;
+    bool BeginTarget(SDL_Texture* target) override;
+    void EndTarget() override;
+    void SetBlendMode(SDL_Texture* texture, BlendMode mode) override;
+    SDL_Surface* ReadPixels() override;
+
+  private:
+    SDL_Renderer* renderer_;
+    bool ownsRenderer_;
+    bool premultipliedSupported_ = true;
+    SDL_Texture* batchTexture_ = nullptr;
+    std::vector<Vertex> vertices_;
+    std::vector<int> indices_;
+};
+
+}  // namespace engine

@@ -1,0 +1,180 @@
+#include "platform/render/render_module.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/assets/assets.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_object.h"
+#include "platform/input/input.h"
+#include "platform/render/camera.h"
+#include "platform/render/render_context.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/text_layout.h"
+
+namespace engine {
+
+RenderModule::RenderModule(Engine& engine, std::unique_ptr<RenderBackend> backend)
+    : engine_(engine),
+      backend_(backend ? std::move(backend) : std::make_unique<NullRenderBackend>()),
+      textRuns_(std::make_unique<TextRunCache>()) {
+    assets_ = engine.module<Assets>();
+    if (!assets_) assets_ = &engine.AddModule<Assets>();
+    assets_->SetDecodeImages(backend_->hasVideo());
+    AdoptExisting();
+}
+
+RenderModule::~RenderModule() {
+    for (Renderer* r : renderers_) r->module_ = nullptr;
+    for (Canvas* c : canvases_) c->module_ = nullptr;
+    textRuns_.reset();
+}
+
+void RenderModule::AdoptExisting() {
+    for (Scene* scene : {&engine_.activeScene(), &engine_.persistentScene()})
+        for (auto& root : scene->roots()) {
+            for (Renderer* r : root->GetComponentsInChildren<Renderer>())
+                if (r->isActiveAndEnabled() && !r->module_) {
+                    r->module_ = this;
+                    AddRenderer(*r);
+                }
+            for (Canvas* c : root->GetComponentsInChildren<Canvas>())
+                if (c->isActiveAndEnabled() && !c->module_) {
+                    c->module_ = this;
+                    AddCanvas(*c);
+                }
+        }
+}
+
+Camera* RenderModule::mainCamera() {
+    Camera* c = mainCamera_.get();
+    if (c && c->isActiveAndEnabled() && c->gameObject().CompareTag(Camera::kMainCameraTag)) return c;
+    c = Camera::FindMain(engine_);
+    mainCamera_ = c;
+    return c;
+}
+
+void RenderModule::OnSceneSwitched() {
+    mainCamera_.Reset();
+}
+
+void RenderModule::AddRenderer(Renderer& r) {
+    renderers_.push_back(&r);
+    sortDirty_ = true;
+}
+
+void RenderModule::RemoveRenderer(Renderer& r) {
+    auto it = std::find(renderers_.begin(), renderers_.end(), &r);
+    if (it != renderers_.end()) renderers_.erase(it);
+}
+
+void RenderModule::AddCanvas(Canvas& c) {
+    canvases_.push_back(&c);
+    canvasSortDirty_ = true;
+}
+
+void RenderModule::RemoveCanvas(Canvas& c) {
+    auto it = std::find(canvases_.begin(), canvases_.end(), &c);
+    if (it != canvases_.end()) canvases_.erase(it);
+}
+
+const std::vector<Canvas*>& RenderModule::canvases() {
+    if (canvasSortDirty_) {
+        std::stable_sort(canvases_.begin(), canvases_.end(),
+                         [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+        canvasSortDirty_ = false;
+    }
+    return canvases_;
+}
+
+void RenderModule::UiEvents() {
+    if (Input* input = engine_.module<Input>()) DispatchUiTouches(*input, canvases(), pressedButtons_);
+}
+
+void RenderModule::Render() {
+    const ScreenInfo& screen = engine_.screen();
+    int w = std::max(screen.width, 1), h = std::max(screen.height, 1);
+    Camera* cam = mainCamera();
+    backend_->BeginFrame(w, h, cam ? cam->backgroundColor() : fallbackClear_);
+    RenderContext ctx(*backend_, engine_.clock().frameCount());
+    ctx.SetAssets(assets_);
+    ctx.SetTextRuns(textRuns_.get());
+    ctx.SetTargetSize(w, h);
+    ctx.SetTargetGeneration(targetGeneration_);
+    FrameStats& stats = backend_->mutableStats();
+
+    if (cam) {
+        // World to target pixels: into the camera's turned frame, scale to pixels, flip y, centre.
+        float o = cam->orthographicSize(), a = cam->aspect();
+        float sx = w / (2.0f * o * a), sy = h / (2.0f * o);
+        float r = cam->transform().rotation() * kDeg2Rad, cs = std::cos(r), sn = std::sin(r);
+        Vec3 p = cam->transform().position();
+        Affine2D m;
+        m.a = sx * cs;
+        m.c = sx * sn;
+        m.b = sy * sn;
+        m.d = -sy * cs;
+        m.tx = w * 0.5f - (m.a * p.x + m.c * p.y);
+        m.ty = h * 0.5f - (m.b * p.x + m.d * p.y);
+        ctx.SetWorldToTarget(m, sy);
+        assets_->SetPreferredScale(sy / kDefaultPixelsPerUnit);
+        Bounds view = cam->viewBounds();
+        Vec2 lo = view.min().xy(), hi = view.max().xy();
+        ctx.SetView(lo, hi);
+
+        if (sortDirty_) {
+            std::sort(renderers_.begin(), renderers_.end(), [](const Renderer* x, const Renderer* y) {
+                if (x->sortingLayer() != y->sortingLayer()) return x->sortingLayer() < y->sortingLayer();
+                if (x->sortingOrder() != y->sortingOrder()) return x->sortingOrder() < y->sortingOrder();
+                return x->creationIndex() < y->creationIndex();
+            });
+            sortDirty_ = false;
+        }
+        for (Renderer* rd : renderers_) {
+            if (rd->baked_) continue;
+            if (!rd->alwaysDraw()) {
+                Bounds b = rd->bounds();
+                Vec3 bl = b.min(), bh = b.max();
+                if (bh.x < lo.x || bl.x > hi.x || bh.y < lo.y || bl.y > hi.y) {
+                    ++stats.culled;
+                    continue;
+                }
+            }
+            rd->Draw(ctx);
+            ++stats.renderersDrawn;
+        }
+    }
+    for (Canvas* c : canvases())
+        if (c->isActiveAndEnabled()) c->DrawCanvas(ctx);
+
+    backend_->Flush();
+    if (!screenshotPath_.empty()) SaveScreenshot();
+    backend_->EndFrame(present_);
+    textRuns_->EndFrame(ctx.frame());
+    lastStats_ = backend_->stats();
+}
+
+void RenderModule::SaveScreenshot() {
+    std::string path = std::move(screenshotPath_);
+    screenshotPath_.clear();
+    screenshotSaved_ = false;
+    SDL_Surface* s = backend_->ReadPixels();
+    if (!s) {
+        Debug::LogError("Could not take the screenshot " + path + ": this renderer has no pixels to read");
+        return;
+    }
+    if (IMG_SavePNG(s, path.c_str()) != 0) {
+        Debug::LogError("Could not save the screenshot " + path + ": " + IMG_GetError());
+    } else {
+        screenshotSaved_ = true;
+        Debug::Log("Saved the screenshot " + path);
+    }
+    SDL_FreeSurface(s);
+}
+
+}  // namespace engine

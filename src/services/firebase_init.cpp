@@ -1,0 +1,3 @@
+#include "services/firebase_init.h"
+
+engine::Handle<FirebaseInit> FirebaseInit::instance_;
