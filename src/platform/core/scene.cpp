@@ -21,7 +21,7 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
     return ref;
 }
 
-SceneObject* Scene::Instantiate(const TemplateRef& t, SceneObject* parent) {
+SceneObject* Scene::Spawn(const TemplateRef& t, SceneObject* parent, const Vec3* position, float rotationDegrees) {
     if (!t) {
         Debug::LogError("Instantiate called with no template");
         return nullptr;
@@ -37,29 +37,15 @@ SceneObject* Scene::Instantiate(const TemplateRef& t, SceneObject* parent) {
     Handle<SceneObject> handle(root);
     root->constructing_ = true;
     if (t->build) t->build(*root);
+    if (position) root->transform().SetPositionAndRotation(*position, rotationDegrees);
     engine_.FinishConstruction(*root);
     return handle.get();
 }
 
+SceneObject* Scene::Instantiate(const TemplateRef& t, SceneObject* parent) { return Spawn(t, parent, nullptr, 0); }
+
 SceneObject* Scene::Instantiate(const TemplateRef& t, Vec3 position, float rotationDegrees, SceneObject* parent) {
-    if (!t) {
-        Debug::LogError("Instantiate called with no template");
-        return nullptr;
-    }
-    SceneObject* root;
-    if (parent) {
-        root = &parent->AddChild(t->name);
-    } else {
-        auto o = std::make_unique<SceneObject>(*this, t->name);
-        root = o.get();
-        roots_.push_back(std::move(o));
-    }
-    Handle<SceneObject> handle(root);
-    root->constructing_ = true;
-    if (t->build) t->build(*root);
-    root->transform().SetPositionAndRotation(position, rotationDegrees);
-    engine_.FinishConstruction(*root);
-    return handle.get();
+    return Spawn(t, parent, &position, rotationDegrees);
 }
 
 SceneObject* Scene::Find(std::string_view name) const {

@@ -57,6 +57,7 @@ public:
 private:
     friend class SceneObject;
     friend class Engine;
+    SceneObject* Spawn(const TemplateRef& t, SceneObject* parent, const Vec3* position, float rotationDegrees);
     std::unique_ptr<SceneObject> DetachRoot(SceneObject& o);
     void AdoptRoot(std::unique_ptr<SceneObject> o);
 
