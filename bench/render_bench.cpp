@@ -2,13 +2,16 @@
 // places: a 10 x 17 unit world fitted to a 450 x 800 screen, 300 sprites and 3 line strips of 200
 // points, on the offscreen video driver (software GL, or SDL's software renderer).
 #include <SDL.h>
+#include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "figure.h"
 #include "platform/assets/assets.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -159,16 +162,30 @@ Stage& TheStage() {
     return stage;
 }
 
+void ModuleFrame(Stage& s) {
+    s.render->Render();
+    s.Sync();
+}
+
+void BareFrame(Stage& s) {
+    SDL_SetRenderDrawColor(s.renderer, 49, 77, 121, 255);
+    SDL_RenderClear(s.renderer);
+    for (const Stage::Copy& c : s.copies)
+        SDL_RenderCopyExF(s.renderer, c.texture, nullptr, &c.dst, c.angle, nullptr, SDL_FLIP_NONE);
+    for (size_t l = 0; l < s.lineVertices.size(); ++l)
+        SDL_RenderGeometry(s.renderer, nullptr, reinterpret_cast<const SDL_Vertex*>(s.lineVertices[l].data()),
+                           static_cast<int>(s.lineVertices[l].size()), s.lineIndices[l].data(),
+                           static_cast<int>(s.lineIndices[l].size()));
+    s.Sync();
+}
+
 void BM_RenderModuleFrame(benchmark::State& state) {
     Stage& s = TheStage();
     if (!s.ok) {
         state.SkipWithError("no offscreen renderer");
         return;
     }
-    for (auto _ : state) {
-        s.render->Render();
-        s.Sync();
-    }
+    for (auto _ : state) ModuleFrame(s);
 }
 BENCHMARK(BM_RenderModuleFrame)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -178,31 +195,58 @@ void BM_BareSdlFrame(benchmark::State& state) {
         state.SkipWithError("no offscreen renderer");
         return;
     }
-    for (auto _ : state) {
-        SDL_SetRenderDrawColor(s.renderer, 49, 77, 121, 255);
-        SDL_RenderClear(s.renderer);
-        for (const Stage::Copy& c : s.copies)
-            SDL_RenderCopyExF(s.renderer, c.texture, nullptr, &c.dst, c.angle, nullptr, SDL_FLIP_NONE);
-        for (size_t l = 0; l < s.lineVertices.size(); ++l)
-            SDL_RenderGeometry(s.renderer, nullptr,
-                               reinterpret_cast<const SDL_Vertex*>(s.lineVertices[l].data()),
-                               static_cast<int>(s.lineVertices[l].size()), s.lineIndices[l].data(),
-                               static_cast<int>(s.lineIndices[l].size()));
-        s.Sync();
-    }
+    for (auto _ : state) BareFrame(s);
 }
 BENCHMARK(BM_BareSdlFrame)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The figure: rounds that alternate between both loops, so that load from other processes on a shared
+// machine falls on both alike; the median round of each counts.
+void ReportInterleaved() {
+    Stage& s = TheStage();
+    if (!s.ok) {
+        std::printf("render frame: not measured (no offscreen renderer)\n");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    constexpr int kRounds = 21, kFramesPerRound = 15;
+    std::vector<double> ours, floor;
+    auto time = [&](void (*frame)(Stage&)) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < kFramesPerRound; ++i) frame(s);
+        return std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / kFramesPerRound;
+    };
+    for (int i = 0; i < 3; ++i) {  // warm both
+        ModuleFrame(s);
+        BareFrame(s);
+    }
+    for (int r = 0; r < kRounds; ++r) {
+        if (r % 2 == 0) {
+            ours.push_back(time(ModuleFrame));
+            floor.push_back(time(BareFrame));
+        } else {
+            floor.push_back(time(BareFrame));
+            ours.push_back(time(ModuleFrame));
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    double a = median(ours), b = median(floor);
+    std::printf("render frame: %.3f us (floor %.3f us, ratio %.2f)\n", a, b, b > 0 ? a / b : 0.0);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int rc = bench::RunAndReport(
-        argc, argv,
-        {{"render frame", "BM_RenderModuleFrame/real_time", "BM_BareSdlFrame/real_time", 1, "us"}});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ReportInterleaved();
     if (TheStage().ok) {
         SDL_RendererInfo info;
         SDL_GetRendererInfo(TheStage().renderer, &info);
         std::printf("(renderer: %s)\n", info.name);
     }
-    return rc;
+    return TheStage().ok ? 0 : 1;
 }

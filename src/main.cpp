@@ -1,8 +1,24 @@
-// Boots the game: parse the command line, register the content, run the app.
+// Boots the game: parse the command line, register the content, run the app (or a tool).
+#include <algorithm>
 #include <cstdio>
 
+#include "content/check_levels.h"
 #include "content/content.h"
+#include "content/headless_runner.h"
+#include "content/test_scene.h"
 #include "platform/app/app.h"
+
+namespace {
+
+// `--check-levels [FILES]`: the files are every extra argument after the flag that is not a flag.
+bool CheckLevelsRequested(const std::vector<std::string>& extra, std::vector<std::string>& files) {
+    auto it = std::find(extra.begin(), extra.end(), "--check-levels");
+    if (it == extra.end()) return false;
+    for (++it; it != extra.end() && it->rfind("--", 0) != 0; ++it) files.push_back(*it);
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     engine::AppOptions options;
@@ -13,14 +29,25 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::printf("%s", engine::AppUsage().c_str());
+        std::printf("       streetscribe --check-levels [FILES]\n"
+                    "       streetscribe --headless --level N --script FILE --frames F --report OUT.json\n");
         return 0;
     }
     if (options.version) {
         std::printf("streetscribe %s\n", STREETSCRIBE_VERSION);
         return 0;
     }
+    std::vector<std::string> levelFiles;
+    if (CheckLevelsRequested(options.extra, levelFiles)) return content::RunCheckLevels(levelFiles);
+    if (content::WantsHeadlessRun(options)) return content::RunHeadless(options);
+
     engine::App app(options);
     content::Register(app.engine());
-    app.engine().LoadSceneNow(0);
+    if (options.testScene) {
+        app.engine().RegisterScene(0, {"RenderTest", nullptr, content::BuildRenderTestScene});
+        app.engine().LoadSceneNow(0);
+    } else {
+        app.engine().LoadSceneNow(content::kFirstScene);
+    }
     return app.Run();
 }

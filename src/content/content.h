@@ -6,6 +6,9 @@ class Engine;
 
 namespace content {
 
+// The scene the game opens with.
+constexpr int kFirstScene = 1;
+
 // Registers every template and both scenes with the engine.
 void Register(engine::Engine& engine);
 

@@ -9,11 +9,14 @@
 #include <thread>
 
 #include "platform/core/log.h"
+#include "platform/audio/audio.h"
 #include "platform/input/input.h"
+#include "platform/physics/physics2d.h"
 #include "platform/prefs/data_dir.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/render_module.h"
+#include "platform/tween/tweens.h"
 
 namespace engine {
 
@@ -96,7 +99,11 @@ App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_uni
     if (dir.empty() || !impl_->prefs->Open(dir)) impl_->prefs->OpenInMemory();
     PrefsStore::Install(impl_->prefs.get());
 
+    // Modules take part in the frame in the order added: input, physics, audio, tweens, then rendering.
     engine_->AddModule<Input>(*engine_);
+    engine_->AddModule<Physics2D>(*engine_);
+    engine_->AddModule<Audio>(*engine_);
+    engine_->AddModule<Tweens>(*engine_);
     if (options_.headless) {
         engine_->SetScreenSize(options_.windowWidth, options_.windowHeight);
         engine_->AddModule<RenderModule>(*engine_);
