@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: play test bench bootstrap build-release build-asan build-dev clean format
+.PHONY: play test bench fuzz bootstrap build-release build-asan build-dev clean format
 
 bootstrap:
 	@scripts/bootstrap
@@ -33,3 +33,10 @@ format:
 
 clean:
 	rm -rf build
+
+# The level loader under libFuzzer (clang): FUZZ_SECONDS of fuzzing from the seed corpus.
+FUZZ_SECONDS ?= 60
+fuzz: bootstrap
+	CXX=clang++ CC=clang cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTREETSCRIBE_TESTS=OFF -DSTREETSCRIBE_BENCH=OFF
+	cmake --build build/fuzz --target level_loader_fuzz -j $(JOBS)
+	build/fuzz/fuzz/level_loader_fuzz -max_len=65536 -max_total_time=$(FUZZ_SECONDS) fuzz/corpus assets/levels

@@ -42,11 +42,12 @@ int main(int argc, char** argv) {
     if (content::WantsHeadlessRun(options)) return content::RunHeadless(options);
 
     engine::App app(options);
-    content::Register(app.engine());
     if (options.testScene) {
+        content::Register(app.engine());
         app.engine().RegisterScene(0, {"RenderTest", nullptr, content::BuildRenderTestScene});
         app.engine().LoadSceneNow(0);
     } else {
+        content::RegisterGame(app.engine());
         app.engine().LoadSceneNow(content::kFirstScene);
     }
     return app.Run();

@@ -3,7 +3,8 @@
 
   town.tsj                 the ground tileset (assets/sprites/Tiles/tileset.png, 64 px tiles)
   objects.tsj              an image collection of the map objects and pickups, each with its class,
-                           so that designers place houses, trees, coins and star anchors as tile objects
+                           so that designers place houses, trees, coins and star anchors as tile objects;
+                           levels store its tile ids, so a picture keeps its id and new ones are appended
   streetscribe.tiled-project  the enumerations offered for custom properties (PointCategory, ...)
   level_01.tmj             the first level
 
@@ -90,12 +91,21 @@ def write_town_tileset():
 
 
 def object_pictures():
-    pictures = []
+    """Pictures of objects.tsj in tile-id order. Ids already given keep their place (levels store them),
+    new pictures are appended."""
+    known = []
+    existing = os.path.join(LEVELS, "objects.tsj")
+    if os.path.exists(existing):
+        with open(existing, encoding="utf-8") as f:
+            for tile in sorted(json.load(f).get("tiles", []), key=lambda t: t["id"]):
+                known.append(os.path.relpath(os.path.normpath(os.path.join(LEVELS, tile["image"])), SPRITES)
+                             .replace(os.sep, "/"))
     for folder in ("Map", "Pickups", "LightStatus"):
         for name in sorted(os.listdir(os.path.join(SPRITES, folder))):
-            if name.endswith(".svg") and name not in ("heart.svg", "greenTraffic.svg"):
-                pictures.append(folder + "/" + name)
-    return pictures
+            sprite = folder + "/" + name
+            if name.endswith(".svg") and name not in ("heart.svg", "greenTraffic.svg") and sprite not in known:
+                known.append(sprite)
+    return known
 
 
 def write_object_tileset(pictures):

@@ -1,5 +1,7 @@
 #include "content/car_templates.h"
 
+#include "content/effect_templates.h"
+
 #include "driving/follow_path.h"
 #include "driving/interpolated_sprite.h"
 #include "level/level_enums.h"
@@ -11,7 +13,6 @@
 #include "platform/core/scene.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/rigidbody2d.h"
-#include "platform/render/particle_emitter.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/text.h"
 
@@ -39,12 +40,6 @@ void AddSprite(SceneObject& o, engine::Engine& engine, const std::string& path, 
     auto& renderer = o.AddComponent<engine::SpriteRenderer>(LoadSprite(engine, path));
     renderer.SetSize(SizeForLength(renderer.sprite(), height));
     renderer.SetSortingOrder(order);
-}
-
-void RegisterEffect(engine::Engine& engine, const std::string& name, const std::string& sprite, float size) {
-    engine.templates().Register(name, [&engine, sprite, size](SceneObject& root) {
-        AddSprite(root, engine, sprite, size, kEffectSortingOrder);
-    });
 }
 
 void BuildCar(const CarKind& kind, engine::Engine& engine, SceneObject& root) {
@@ -84,23 +79,11 @@ void BuildCar(const CarKind& kind, engine::Engine& engine, SceneObject& root) {
 
     SceneObject& smoke = vehicle.AddChild("Smoke");
     smoke.transform().SetLocalPosition({0, -size.y * 0.5f, 0});
-    auto& emitter = smoke.AddComponent<engine::ParticleEmitter>();
-    emitter.SetSprite(LoadSprite(engine, "Sprites/Effects/smoke_0"));
-    emitter.SetSortingOrder(kCarSortingOrder - 1);
-    engine::ParticleSettings& puff = emitter.settings();
-    puff.burstCount = 0;
-    puff.emissionRate = 6;
-    puff.spreadDegrees = 40;
-    puff.directionDegrees = 180;
-    puff.minSpeed = 0.2f;
-    puff.maxSpeed = 0.5f;
-    puff.startSize = 0.2f;
-    puff.endSize = 0.45f;
-    puff.minLifetime = 0.5f;
-    puff.maxLifetime = 0.8f;
+    AddCarSmoke(smoke, engine);
 
     SceneObject& dizzy = vehicle.AddChild("Dizzy");
-    AddSprite(dizzy, engine, "Sprites/Effects/dizzy", 0.3f, kEffectSortingOrder);
+    dizzy.transform().SetLocalPosition({0, size.y * 0.5f, 0});
+    AddCarDizzy(dizzy, engine);
     dizzy.SetActive(false);
 
     SceneObject& anchor0 = vehicle.AddChild("EmotionPoint_0");
@@ -139,10 +122,6 @@ const std::vector<CarKind>& CarKinds() {
 }
 
 void RegisterCarTemplates(engine::Engine& engine) {
-    RegisterEffect(engine, "AnimCrash", "Sprites/Effects/crash_0", 0.8f);
-    RegisterEffect(engine, "AnimTouchWater", "Sprites/Effects/splash_0", 0.8f);
-    RegisterEffect(engine, "AnimDeathEmotion", "Sprites/Effects/emotion_death", 0.45f);
-    RegisterEffect(engine, "AnimLoseEmotion", "Sprites/Effects/emotion_lose", 0.45f);
     for (const CarKind& kind : CarKinds())
         engine.templates().Register(kind.templateName,
                                     [&engine, &kind](SceneObject& root) { BuildCar(kind, engine, root); });

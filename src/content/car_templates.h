@@ -33,8 +33,8 @@ const std::vector<CarKind>& CarKinds();
 inline constexpr int kCarSortingOrder = 200;
 inline constexpr int kEffectSortingOrder = 300;
 
-// Registers every car template and the effect templates (AnimCrash, AnimTouchWater, AnimDeathEmotion,
-// AnimLoseEmotion) on the engine.
+// Registers every car template. The effect templates its status names (AnimCrash, AnimTouchWater,
+// AnimDeathEmotion, AnimLoseEmotion) are looked up when a car is spawned, so register them too.
 void RegisterCarTemplates(engine::Engine& engine);
 
 }  // namespace content

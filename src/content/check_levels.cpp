@@ -43,6 +43,7 @@ int RunCheckLevels(const std::vector<std::string>& files, const std::string& ass
     LevelLoader loader(options);
 
     int failed = 0;
+    bool catalogueClean = true;
     std::vector<std::string> levels = files;
     if (levels.empty()) {
         engine::LogCapture capture;
@@ -51,7 +52,7 @@ int RunCheckLevels(const std::vector<std::string>& files, const std::string& ass
             levels.push_back(path);
             return loader.Load(path).levelTemplate;
         });
-        if (PrintLogProblems(capture) > 0) ++failed;
+        catalogueClean = PrintLogProblems(capture) == 0;
     }
 
     for (const std::string& file : levels) {
@@ -69,8 +70,8 @@ int RunCheckLevels(const std::vector<std::string>& files, const std::string& ass
         if (problems > 0) ++failed;
     }
     engine::Debug::SetConsoleEnabled(true);
-    if (failed > 0) {
-        std::printf("failed: %d of %zu levels\n", failed, levels.size());
+    if (failed > 0 || !catalogueClean) {
+        std::printf("failed: %d of %zu levels%s\n", failed, levels.size(), catalogueClean ? "" : ", and the catalogue");
         return 1;
     }
     std::printf("ok: %zu levels\n", levels.size());

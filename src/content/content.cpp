@@ -1,12 +1,20 @@
 #include "content/content.h"
 
+#include "content/bot_templates.h"
+#include "content/level_scene.h"
 #include "platform/core/engine.h"
 
 namespace content {
 
 void Register(engine::Engine& engine) {
+    // Levels name bot templates in their routes: those must exist before any level file is read.
+    RegisterBotTemplates(engine);
     engine.RegisterScene(0, {"Menu", nullptr, [](engine::Scene&) {}});
-    engine.RegisterScene(1, {"Level", nullptr, [](engine::Scene&) {}});
+}
+
+void RegisterGame(engine::Engine& engine) {
+    Register(engine);
+    RegisterLevelScene(engine, LoadGameData(engine));
 }
 
 }  // namespace content

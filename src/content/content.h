@@ -9,7 +9,9 @@ namespace content {
 // The scene the game opens with.
 constexpr int kFirstScene = 1;
 
-// Registers every template and both scenes with the engine.
+// Registers the templates every run needs (tools and tests build their own scenes on top).
 void Register(engine::Engine& engine);
+// Everything the game needs: the templates, the catalogues and both scenes.
+void RegisterGame(engine::Engine& engine);
 
 }  // namespace content

@@ -36,14 +36,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-struct ScriptStroke {
-    enum class Space { World, Map, Screen };
-    int finger = 0;
-    long long frame = 1;
-    Space space = Space::World;
-    std::vector<engine::Vec2> points;
-};
-
 // Feeds the scripted strokes; world points go through the main camera as they are fed, so that they
 // land where the fitted map shows them.
 class StrokeInput : public engine::InputSource {
@@ -98,8 +90,9 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return text.str();
 }
 
-// The strokes of a script file; an error text names the file and the stroke.
-std::string ParseScript(const std::string& path, std::vector<ScriptStroke>& out) {
+}  // namespace
+
+std::string ParseStrokeScript(const std::string& path, std::vector<ScriptStroke>& out) {
     std::optional<std::string> text = ReadFile(path);
     if (!text) return fmt::format("{}: cannot read the script file", path);
     ordered_json doc = ordered_json::parse(*text, nullptr, false);
@@ -136,6 +129,15 @@ std::string ParseScript(const std::string& path, std::vector<ScriptStroke>& out)
     }
     return "";
 }
+
+void AddStrokeInput(engine::Engine& engine, std::vector<ScriptStroke> strokes) {
+    if (auto* input = engine.module<engine::Input>())
+        input->AddSource(std::make_unique<StrokeInput>(engine, std::move(strokes)));
+    else
+        engine::Debug::LogError("Scripted strokes need the input module; none will be fed");
+}
+
+namespace {
 
 template <class T, class... Args>
 T& EnsureModule(engine::Engine& e, Args&&... args) {
@@ -262,7 +264,7 @@ int RunHeadless(const engine::AppOptions& appOptions) {
     }
     std::vector<ScriptStroke> strokes;
     if (!options.scriptPath.empty())
-        if (std::string error = ParseScript(options.scriptPath, strokes); !error.empty()) {
+        if (std::string error = ParseStrokeScript(options.scriptPath, strokes); !error.empty()) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
@@ -272,13 +274,13 @@ int RunHeadless(const engine::AppOptions& appOptions) {
     appRun.headless = true;
     engine::App app(appRun);
     engine::Engine& e = app.engine();
-    auto& input = EnsureModule<engine::Input>(e, e);
+    EnsureModule<engine::Input>(e, e);
     EnsureModule<engine::Audio>(e, e);
     EnsureModule<engine::RenderModule>(e, e);
     EnsureModule<engine::Physics2D>(e, e);
     auto& results = EnsureModule<ResultJournal>(e);
     auto& analytics = EnsureModule<AnalyticsJournal>(e);
-    input.AddSource(std::make_unique<StrokeInput>(e, std::move(strokes)));
+    AddStrokeInput(e, std::move(strokes));
 
     Register(e);
     GameData data = LoadGameData(e);

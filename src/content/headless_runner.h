@@ -12,8 +12,22 @@
 #include <vector>
 
 #include "platform/app/app.h"
+#include "platform/core/math.h"
 
 namespace content {
+
+struct ScriptStroke {
+    enum class Space { World, Map, Screen };
+    int finger = 0;
+    long long frame = 1;  // the engine's frame numbers: the first Tick is frame 1
+    Space space = Space::World;
+    std::vector<engine::Vec2> points;
+};
+
+// Reads a stroke script; returns an error text naming the file and the stroke, or "".
+std::string ParseStrokeScript(const std::string& path, std::vector<ScriptStroke>& out);
+// Feeds the strokes into the engine's input module frame by frame.
+void AddStrokeInput(engine::Engine& engine, std::vector<ScriptStroke> strokes);
 
 struct HeadlessOptions {
     int level = -1;          // index in the level catalogue; -1 keeps the saved index

@@ -665,7 +665,8 @@ void MapParser::ReadProperties(const json& holder, int id, const std::vector<Pro
             if (spec.check == PropertySpec::Check::Sprite && !options_.assetsRoot.empty()) {
                 std::error_code ec;
                 fs::path file = fs::path(options_.assetsRoot) / "sprites" / *text;
-                if (!fs::is_regular_file(file, ec))
+                // The asset loader also finds a sprite without its extension or in another letter case.
+                if (!fs::is_regular_file(file, ec) && !engine::ResolveAssetPath(*text, {".svg", ".png"}))
                     Warning(id, fmt::format("property '{}': no sprite file '{}'", spec.name, file.generic_string()));
             }
             if (spec.check == PropertySpec::Check::Template && options_.templates && !options_.templates->Has(*text))

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "content/car_templates.h"
+#include "content/effect_templates.h"
 #include "content/level_classes.h"
 #include "content/level_loader.h"
 #include "content/line_template.h"
@@ -17,7 +18,6 @@
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/render/camera.h"
-#include "platform/render/particle_emitter.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
@@ -55,37 +55,6 @@ const SoundEntry kSounds[] = {
     {"clickSfx", Sound::AudioTypes::soundEffect, false, false, 0.6f},
     {"chestOpenSfx", Sound::AudioTypes::soundEffect, false, false, 0.7f},
 };
-
-void RegisterWinParticles(engine::Engine& engine) {
-    auto confetti = [&engine](float directionDegrees) {
-        return [&engine, directionDegrees](SceneObject& root) {
-            auto& emitter = root.AddComponent<engine::ParticleEmitter>();
-            if (auto* assets = engine.module<engine::Assets>()) emitter.SetSprite(assets->LoadSprite("Sprites/Effects/confetti_0"));
-            emitter.SetSortingLayerName("Effects");
-            engine::ParticleSettings& s = emitter.settings();
-            s.burstCount = 60;
-            s.directionDegrees = directionDegrees;
-            s.spreadDegrees = 40;
-            s.minSpeed = 6;
-            s.maxSpeed = 11;
-            s.gravity = 9;
-            s.drag = 0.6f;
-            s.minLifetime = 1.6f;
-            s.maxLifetime = 2.4f;
-            s.startSize = 0.22f;
-            s.endSize = 0.18f;
-            s.aspect = 0.5f;
-            s.minAngularSpeed = -360;
-            s.maxAngularSpeed = 360;
-            s.endColor = {1, 1, 1, 0};
-            s.palette = {engine::Color::FromBytes(240, 72, 62), engine::Color::FromBytes(255, 201, 40),
-                         engine::Color::FromBytes(0, 160, 74), engine::Color::FromBytes(31, 118, 187),
-                         engine::Color::FromBytes(211, 88, 255)};
-        };
-    };
-    engine.templates().Register("ParticleWinLeft", confetti(-35));
-    engine.templates().Register("ParticleWinRight", confetti(35));
-}
 
 engine::RectTransform& AddPanel(SceneObject& canvas, const char* name, bool top, float height, engine::Engine& engine) {
     SceneObject& panel = canvas.AddChild(name);
@@ -128,9 +97,9 @@ std::vector<Sound> MakeSoundCatalogue(engine::Engine& engine) {
 
 void RegisterLevelSceneTemplates(engine::Engine& engine) {
     RegisterLevelTemplates(engine.templates());
+    RegisterEffectTemplates(engine);
     RegisterCarTemplates(engine);
     RegisterLineTemplate(engine.templates());
-    RegisterWinParticles(engine);
 }
 
 GameData LoadGameData(engine::Engine& engine) {

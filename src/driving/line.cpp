@@ -17,6 +17,7 @@ void Line::Awake() {
     tutorialManager = engine().FindObjectOfType<TutorialManager>();
     lineRenderer = GetComponent<engine::LineRenderer>();
     mapManager = engine().FindObjectOfType<MapManager>();
+    input = engine().module<engine::Input>();
 }
 
 void Line::OnEnable() { MarkCarsDrawable(); }
@@ -47,7 +48,6 @@ engine::Vec3 Line::ToWorld(engine::Vec2 screenPx) const {
 
 void Line::Update() {
     if (isLineCompleted) return;
-    auto* input = engine().module<engine::Input>();
     if (!input || input->touchCount() == 0) return;
     const engine::Touch& touch = input->GetTouch(0);
     FollowPathManager* manager = followPathManager.get();
@@ -89,8 +89,26 @@ void Line::GetStartClick(engine::Vec2 touchPosition) {
     } else {
         _carDrawStatus[car->name()] = false;
         engine::Debug::Log("Start point too far from the car" + car->name());
-        StartCue::Spawn(scene(), p, kStartRadius);
+        if (ShowsStartCue(p)) StartCue::Spawn(scene(), p, kStartRadius);
     }
+}
+
+bool Line::ShowsStartCue(engine::Vec3 touchWorld) const {
+    MapManager* manager = mapManager.get();
+    if (!manager) return true;
+    // Every line reads the same touch: the first line still drawing speaks for all, and only when the
+    // touch is near none of the cars that can still be drawn for.
+    const Line* owner = nullptr;
+    for (auto& path : manager->FollowPaths()) {
+        FollowPathManager* other = path.get();
+        Line* line = other ? other->GetComponent<Line>() : nullptr;
+        if (!line || line->isLineCompleted) continue;
+        if (!owner) owner = line;
+        if (engine::SceneObject* car = line->Car();
+            car && engine::Vec3::Distance(touchWorld, car->transform().position()) <= kStartRadius)
+            return false;
+    }
+    return owner == this;
 }
 
 void Line::GetMoveClick(engine::Vec2 touchPosition) {
@@ -140,7 +158,7 @@ engine::Routine Line::StartCars() {
     co_await engine::Wait(kStartDelaySeconds);
     MapManager* manager = mapManager.get();
     if (!manager) co_return;
-    // Copied: a car given its path may change the list's owner no further, but stay safe.
+    // A copy, so that nothing a car does on receiving its path can disturb the loop.
     std::vector<engine::Handle<FollowPathManager>> paths = manager->FollowPaths();
     for (auto& path : paths)
         if (FollowPathManager* p = path.get()) p->PathCompleted();

@@ -12,8 +12,9 @@
 #include "platform/core/routine.h"
 
 namespace engine {
+class Input;
 class LineRenderer;
-}
+}  // namespace engine
 
 class FollowPathManager;
 class MapManager;
@@ -48,6 +49,8 @@ public:
 
 private:
     void MarkCarsDrawable();
+    // Whether this line draws the cue for a stroke that begins away from the cars.
+    bool ShowsStartCue(engine::Vec3 touchWorld) const;
     engine::Vec3 ToWorld(engine::Vec2 screenPx) const;
     engine::SceneObject* Car() const;
 
@@ -60,4 +63,5 @@ private:
     engine::Vec3 _previousPos;
     bool stopDrawLine = true;
     int32_t touchId = -1;
+    engine::Input* input = nullptr;  // the engine's module, which outlives every scene
 };

@@ -14,3 +14,21 @@ void CameraShake::Awake() {
 }
 
 void CameraShake::InitializeOriginalPosition() { originalPosition = transform().localPosition(); }
+
+engine::Routine CameraShake::Shake(float duration, float magnitude) {
+    engine::Handle<CameraShake> shake = Instance();
+    if (!shake) co_return;
+    shake->isShaking = true;
+    float elapsed = 0;
+    while (elapsed < duration) {
+        engine::Random& random = shake->engine().random();
+        const float r1 = random.Range(-1.0f, 1.0f);
+        const float r2 = random.Range(-1.0f, 1.0f);
+        shake->transform().SetLocalPosition(shake->originalPosition + engine::Vec3{r1 * magnitude, r2 * magnitude, 0});
+        elapsed += shake->engine().clock().deltaTime();
+        co_await engine::NextFrame();
+        if (!shake) co_return;
+    }
+    shake->transform().SetLocalPosition(shake->originalPosition);
+    shake->isShaking = false;
+}

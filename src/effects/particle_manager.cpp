@@ -31,3 +31,20 @@ void ParticleManager::InstantiateParticleSystems() {
     particleWinLeft = spawn(particleWinLeftTemplate, 0);
     particleWinRight = spawn(particleWinRightTemplate, 1);
 }
+
+void ParticleManager::PlayParticleWinSystems() {
+    ParticleManager* manager = _instance.get();
+    if (!manager) {
+        engine::Debug::LogError("No instance of ParticleSystemController found.");
+        return;
+    }
+    if (engine::ParticleEmitter* left = manager->particleWinLeft.get()) left->Play();
+    if (engine::ParticleEmitter* right = manager->particleWinRight.get()) right->Play();
+}
+
+void ParticleManager::DestroyParticleWinSystems() {
+    ParticleManager* manager = _instance.get();
+    if (!manager) return;
+    for (engine::ParticleEmitter* emitter : {manager->particleWinLeft.get(), manager->particleWinRight.get()})
+        if (emitter) manager->engine().Destroy(emitter->gameObject());
+}

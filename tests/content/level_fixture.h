@@ -1,5 +1,6 @@
 #pragma once
 // A small valid level built in code, for tests that break one thing at a time.
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>

@@ -18,10 +18,10 @@ using testing_support::LevelSpec;
 class FollowPathTest : public ::testing::Test {
 protected:
     void Load(std::vector<testing_support::MarkerSpec> cars) {
-        LevelSpec spec;
-        spec.markers = std::move(cars);
-        spec.stars = {{0, 3, 0}};
-        fixture.AddLevel(spec);
+        LevelSpec plan;
+        plan.markers = std::move(cars);
+        plan.stars = {{0, 3, 0}};
+        fixture.AddLevel(plan);
         fixture.Load();
     }
     FollowPath& follower(int i = 0) { return *fixture.FollowerOf(i); }

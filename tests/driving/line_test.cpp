@@ -15,10 +15,10 @@ using testing_support::LevelSpec;
 class LineTest : public ::testing::Test {
 protected:
     void Load(std::vector<Vec3> cars) {
-        LevelSpec spec;
-        for (const Vec3& p : cars) spec.markers.push_back({p});
-        spec.stars = {{0, 3, 0}};
-        fixture.AddLevel(spec);
+        LevelSpec plan;
+        for (const Vec3& p : cars) plan.markers.push_back({p});
+        plan.stars = {{0, 3, 0}};
+        fixture.AddLevel(plan);
         fixture.Load();
     }
     MapManager& map() { return fixture.map(); }
@@ -59,6 +59,21 @@ TEST_F(LineTest, AStrokeMustStartWithinHalfAUnitOfTheCar) {
     Down({0.5f, -2, 0});  // exactly on the radius
     ASSERT_EQ(points().size(), 1u);
     EXPECT_EQ(points()[0], Vec3(0.5f, -2, 0));
+}
+
+TEST_F(LineTest, TheRedRingShowsOnceAndOnlyWhenNoCarIsNear) {
+    Load({{-1, -2, 0}, {1, -2, 0}});
+    auto cues = [&] {
+        int n = 0;
+        for (auto& r : fixture.engine.activeScene().roots()) n += r->name() == "StartCue" && !r->isDestroyed();
+        return n;
+    };
+    engine::LogCapture log;
+    fixture.Stroke({{-1, -2, 0}, {-1, -1, 0}});  // the other line still logs that its car is far
+    EXPECT_EQ(log.Count("Start point too far from the carTaxi"), 1);  // car 1 is the taxi
+    EXPECT_EQ(cues(), 0);
+    Down({0, 2, 0});
+    EXPECT_EQ(cues(), 1);
 }
 
 TEST_F(LineTest, ATapNearTheCarCompletesALineOfOnePoint) {

@@ -20,11 +20,11 @@ using testing_support::LevelSpec;
 using testing_support::MarkerSpec;
 
 LevelSpec OneCarLevel(const std::string& name) {
-    LevelSpec spec;
-    spec.name = name;
-    spec.markers = {{{0, -2, 0}}};
-    spec.stars = {{0, 1, 0}};
-    return spec;
+    LevelSpec plan;
+    plan.name = name;
+    plan.markers = {{{0, -2, 0}}};
+    plan.stars = {{0, 1, 0}};
+    return plan;
 }
 
 class MapManagerTest : public ::testing::Test {
@@ -128,11 +128,11 @@ TEST_F(MapManagerTest, AdvancingTheIndexWrapsOnlyAfterTheLastLevel) {
 }
 
 TEST_F(MapManagerTest, CarsCycleThroughTheKindsTemplatesAndGetTheirLines) {
-    LevelSpec spec;
-    spec.markers = {{{-1, -2, 0}, PointCategory::ShopA, RotatePlayer::Up, true},
+    LevelSpec plan;
+    plan.markers = {{{-1, -2, 0}, PointCategory::ShopA, RotatePlayer::Up, true},
                     {{0, -2, 0}, PointCategory::ShopB, RotatePlayer::Up, false},
                     {{1, -2, 0}, PointCategory::ShopC, RotatePlayer::Up, true}};
-    fixture.AddLevel(spec);
+    fixture.AddLevel(plan);
     fixture.Load();
     MapManager& map = fixture.map();
     EXPECT_EQ(map.TotalPlayerSpawn(), 3);
@@ -145,7 +145,7 @@ TEST_F(MapManagerTest, CarsCycleThroughTheKindsTemplatesAndGetTheirLines) {
         engine::SceneObject* car = fixture.Car(i);
         ASSERT_NE(car, nullptr);
         EXPECT_EQ(car->parent(), group);
-        EXPECT_EQ(car->transform().position(), spec.markers[i].position);
+        EXPECT_EQ(car->transform().position(), plan.markers[i].position);
         engine::SceneObject* vehicle = fixture.Vehicle(i);
         EXPECT_EQ(vehicle->name(), vehicles[i]);
         engine::SceneObject* line = fixture.engine.Find("Line_" + std::to_string(i));
@@ -159,8 +159,8 @@ TEST_F(MapManagerTest, CarsCycleThroughTheKindsTemplatesAndGetTheirLines) {
         ASSERT_EQ(manager->Cars().size(), 1u);
         EXPECT_EQ(manager->Cars()[0].get(), vehicle);
         auto* delivery = vehicle->GetComponent<Delivery>();
-        EXPECT_EQ(delivery->PointCategory(), spec.markers[i].category);
-        EXPECT_EQ(delivery->IsReceisve(), spec.markers[i].isReceive);
+        EXPECT_EQ(delivery->PointCategory(), plan.markers[i].category);
+        EXPECT_EQ(delivery->IsReceisve(), plan.markers[i].isReceive);
         EXPECT_EQ(vehicle->GetComponent<PlayerInfo>()->Player_HP(), 2);
         EXPECT_FLOAT_EQ(vehicle->GetComponent<PlayerInfo>()->Speed(), 2);
     }
@@ -175,9 +175,9 @@ TEST_F(MapManagerTest, LinesTakeTheColourOfTheirCategory) {
         {PointCategory::ShopB, {0.1215686f, 0.4627451f, 0.7333333f, 1}},
         {PointCategory::ShopC, {0.8274511f, 0.345098f, 1, 1}},
     };
-    LevelSpec spec;
-    for (size_t i = 0; i < 3; ++i) spec.markers.push_back({{static_cast<float>(i) - 1, 0, 0}, cases[i].first});
-    fixture.AddLevel(spec);
+    LevelSpec plan;
+    for (size_t i = 0; i < 3; ++i) plan.markers.push_back({{static_cast<float>(i) - 1, 0, 0}, cases[i].first});
+    fixture.AddLevel(plan);
     fixture.Load();
     for (size_t i = 0; i < 3; ++i) {
         auto* strip = fixture.engine.Find("Line_" + std::to_string(i))->GetComponent<engine::LineRenderer>();
@@ -213,7 +213,7 @@ TEST_F(MapManagerTest, TheSelectedKindComesFromThePreferences) {
     EXPECT_EQ(fixture.Car(0), nullptr);
 }
 
-// The fit of the design example: a 1000-pixel-high screen with s = 1, orthographic size 5, aspect 0.5,
+// A worked fit: a 1000-pixel-high screen with s = 1, orthographic size 5, aspect 0.5,
 // panels of 100 and 50 canvas units and a 10 x 17 box.
 struct FitCase {
     const char* name;
@@ -225,7 +225,7 @@ struct FitCase {
 
 TEST_F(MapManagerTest, TheMapFillsTheWidthAndTheHeightBetweenThePanels) {
     const FitCase cases[] = {
-        {"design example", 0.5f, {500, 1000}, 100, 50, 1, 0.5f},
+        {"worked example", 0.5f, {500, 1000}, 100, 50, 1, 0.5f},
         // W/Rw = 1 and H/Rh = 2: the match factor blends the two straight.
         {"match 0.5 blends", 0.5f, {500, 500}, 100, 50, 1.5f, 0.75f},
         {"match below 0 takes the width", -1, {500, 500}, 100, 50, 1, 0.5f},
@@ -234,10 +234,10 @@ TEST_F(MapManagerTest, TheMapFillsTheWidthAndTheHeightBetweenThePanels) {
     for (const FitCase& c : cases) {
         SCOPED_TRACE(c.name);
         LevelFixture f(500, 1000);
-        LevelSpec spec = OneCarLevel("Fit");
-        spec.box = {10, 17};
-        spec.rootPosition = {2, 3, 0};
-        f.AddLevel(spec);
+        LevelSpec plan = OneCarLevel("Fit");
+        plan.box = {10, 17};
+        plan.rootPosition = {2, 3, 0};
+        f.AddLevel(plan);
         content::LevelSceneSettings settings;
         settings.referenceWidth = c.reference.x;
         settings.referenceHeight = c.reference.y;
@@ -275,9 +275,9 @@ TEST_F(MapManagerTest, TheFirstLateTickRunsTheSetUpOnce) {
 }
 
 TEST_F(MapManagerTest, StarsSpawnOnTheirAnchorsAndAreHiddenAtTearDown) {
-    LevelSpec spec = OneCarLevel("L");
-    spec.stars = {{-1, 1, 0}, {0, 2, 0}, {1, 3, 0}};
-    fixture.AddLevel(spec);
+    LevelSpec plan = OneCarLevel("L");
+    plan.stars = {{-1, 1, 0}, {0, 2, 0}, {1, 3, 0}};
+    fixture.AddLevel(plan);
     fixture.Load();
     MapManager& map = fixture.map();
     ASSERT_EQ(map.stars.size(), 3u);
@@ -285,7 +285,7 @@ TEST_F(MapManagerTest, StarsSpawnOnTheirAnchorsAndAreHiddenAtTearDown) {
         engine::SceneObject* star = map.stars[i].get();
         EXPECT_EQ(star->parent(), nullptr);
         EXPECT_EQ(star->tag(), "Star");
-        EXPECT_EQ(star->transform().position(), spec.stars[i]);
+        EXPECT_EQ(star->transform().position(), plan.stars[i]);
     }
     engine::SceneObject* first = map.stars[0].get();
     engine::SceneObject* third = map.stars[2].get();
@@ -297,9 +297,9 @@ TEST_F(MapManagerTest, StarsSpawnOnTheirAnchorsAndAreHiddenAtTearDown) {
 }
 
 TEST_F(MapManagerTest, ALevelWithoutStarPointOrMarkersStillLoads) {
-    LevelSpec spec;
-    spec.hasStarPoint = false;
-    fixture.AddLevel(spec);
+    LevelSpec plan;
+    plan.hasStarPoint = false;
+    fixture.AddLevel(plan);
     engine::LogCapture log;
     fixture.Load();
     EXPECT_EQ(log.Count(engine::LogLevel::Warning, "StarPoint component không tìm thấy trong CurrentMapInstance"), 1);
@@ -357,9 +357,9 @@ TEST_F(MapManagerTest, TheStartMarkerSetsTheCarsFacing) {
         {RotatePlayer::Left, true, 90, false},    // -270
         {RotatePlayer::Right, true, -90, true},
     };
-    LevelSpec spec;
-    for (size_t i = 0; i < 4; ++i) spec.markers.push_back({{static_cast<float>(i) - 1.5f, 0, 0}, PointCategory::ShopA, cases[i].rotate});
-    fixture.AddLevel(spec);
+    LevelSpec plan;
+    for (size_t i = 0; i < 4; ++i) plan.markers.push_back({{static_cast<float>(i) - 1.5f, 0, 0}, PointCategory::ShopA, cases[i].rotate});
+    fixture.AddLevel(plan);
     fixture.Load();
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -378,9 +378,9 @@ TEST_F(MapManagerTest, AMissingDrivingSpriteIsLoggedOnceAndTheFacingStillApplies
         root.GetComponent<PlayerContainer>()->Player()->GetComponent<SpritePlayer>()->SetPlayerCarVerticle({});
     });
     fixture.data.players->players[0].SetPlayerTemplates({fixture.engine.templates().Find("car_bare")});
-    LevelSpec spec;
-    spec.markers = {{{0, 0, 0}, PointCategory::ShopA, RotatePlayer::Right}};
-    fixture.AddLevel(spec);
+    LevelSpec plan;
+    plan.markers = {{{0, 0, 0}, PointCategory::ShopA, RotatePlayer::Right}};
+    fixture.AddLevel(plan);
     engine::LogCapture log;
     fixture.Load();
     EXPECT_EQ(log.Count(engine::LogLevel::Message, "Please add sprite Horizontal Or Verhicle"), 1);

@@ -78,8 +78,8 @@ public:
     ~LevelFixture() { engine::PrefsStore::Install(nullptr); }
 
     // Adds a level to the catalogue and returns its index.
-    int AddLevel(LevelSpec spec) {
-        auto shared = std::make_shared<LevelSpec>(std::move(spec));
+    int AddLevel(LevelSpec plan) {
+        auto shared = std::make_shared<LevelSpec>(std::move(plan));
         engine::TemplateRef t = engine.templates().Register(shared->name, [shared, this](engine::SceneObject& root) {
             root.SetTag("Map");
             root.transform().SetPosition(shared->rootPosition);

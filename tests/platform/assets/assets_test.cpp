@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,7 +22,8 @@ namespace {
 // A small assets folder of its own, installed through STREETSCRIBE_ASSETS for the test's lifetime.
 class TempAssets : public ::testing::Test {
   protected:
-    fs::path root = fs::temp_directory_path() / "streetscribe-assets-test";
+    // One folder per process: CTest runs the cases of this fixture side by side.
+    fs::path root = fs::temp_directory_path() / ("streetscribe-assets-test-" + std::to_string(::getpid()));
 
     void SetUp() override {
         fs::remove_all(root);

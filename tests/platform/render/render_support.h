@@ -1,4 +1,5 @@
 #pragma once
+#include <unistd.h>
 // Engines for render and UI tests: a headless one whose null backend records every draw, and one with
 // a hidden SDL window (the offscreen video driver in CI) whose pixels can be read back.
 #include <SDL.h>
@@ -44,7 +45,8 @@ struct HeadlessRender {
 
 // An SVG of one colour, written to a temporary folder; its absolute path serves as an asset path.
 inline std::string WriteSolidSvg(const std::string& name, const char* fill, int w = 100, int h = 100) {
-    auto dir = std::filesystem::temp_directory_path() / "streetscribe-render-tests";
+    auto dir = std::filesystem::temp_directory_path() /
+               ("streetscribe-render-tests-" + std::to_string(::getpid()));  // tests run side by side
     std::filesystem::create_directories(dir);
     auto file = dir / (name + ".svg");
     std::ofstream(file) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w << "\" height=\"" << h
