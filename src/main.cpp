@@ -7,6 +7,7 @@
 #include "content/headless_runner.h"
 #include "content/test_scene.h"
 #include "platform/app/app.h"
+#include "platform/prefs/data_prefs.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> levelFiles;
     if (CheckLevelsRequested(options.extra, levelFiles)) return content::RunCheckLevels(levelFiles);
-    if (content::WantsHeadlessRun(options)) return content::RunHeadless(options);
+    if (options.headless && content::WantsHeadlessRun(options)) return content::RunHeadless(options);
 
     engine::App app(options);
     if (options.testScene) {
@@ -48,6 +49,19 @@ int main(int argc, char** argv) {
         app.engine().LoadSceneNow(0);
     } else {
         content::RegisterGame(app.engine());
+        // In a window, --level and --script play a level with scripted strokes (for looking at it).
+        if (content::WantsHeadlessRun(options)) {
+            content::HeadlessOptions play;
+            std::vector<content::ScriptStroke> strokes;
+            std::string bad = content::ParseHeadlessOptions(options.extra, play);
+            if (bad.empty() && !play.scriptPath.empty()) bad = content::ParseStrokeScript(play.scriptPath, strokes);
+            if (!bad.empty()) {
+                std::fprintf(stderr, "%s\n", bad.c_str());
+                return 2;
+            }
+            if (play.level >= 0) DataPrefs::SaveData("current_map_index", std::to_string(play.level));
+            content::AddStrokeInput(app.engine(), std::move(strokes));
+        }
         app.engine().LoadSceneNow(content::kFirstScene);
     }
     return app.Run();
