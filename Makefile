@@ -39,4 +39,5 @@ FUZZ_SECONDS ?= 60
 fuzz: bootstrap
 	CXX=clang++ CC=clang cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTREETSCRIBE_TESTS=OFF -DSTREETSCRIBE_BENCH=OFF
 	cmake --build build/fuzz --target level_loader_fuzz -j $(JOBS)
-	build/fuzz/fuzz/level_loader_fuzz -max_len=65536 -max_total_time=$(FUZZ_SECONDS) fuzz/corpus assets/levels
+	mkdir -p build/fuzz/corpus  # new inputs go here, not into the committed seeds
+	build/fuzz/fuzz/level_loader_fuzz -max_len=65536 -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus fuzz/corpus assets/levels
