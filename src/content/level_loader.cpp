@@ -1,5 +1,7 @@
 #include "content/level_loader.h"
 
+#include "traffic/bot_car_group.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -807,6 +809,8 @@ void BuildLevel(const LevelDescription& level, engine::SceneObject& root) {
     } else {
         engine::Debug::LogError(fmt::format("{}: map: no star template named '{}'; the level gets no stars", level.file, starName));
     }
+    // The level's traffic: one bot per authored route, spawned by the group at the end of the first frame.
+    root.AddComponent<BotCarGroup>().botCarDataList = BotCarDataFromLevel(root);
 }
 
 engine::TemplateRef MakeTemplate(std::shared_ptr<const LevelDescription> level) {

@@ -1,5 +1,6 @@
 #include "outcome/trigger_controller.h"
 
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -34,18 +35,12 @@ void PlaySound(const char* name) {
 
 bool HasTag(const engine::SceneObject& o, Tag tag) { return o.CompareTag(TagName(tag)); }
 
-// The bonus-chest popup where the screen flow offers one; otherwise the won result popup, with a warning.
-template <class Screen>
-void ShowBonusPopup(Screen& screen, int32_t stars, int32_t coins) {
-    if constexpr (requires { screen.ShowUIBonus(stars, coins); }) {
-        screen.ShowUIBonus(stars, coins);
-    } else {
-        engine::Debug::LogWarning("TriggerController: the screen flow has no bonus popup; showing the result popup");
-        screen.ShowUIResult(true, stars, coins);
-    }
-}
-
 }  // namespace
+
+bool EarnsBonusPopup(std::string_view savedKeyCounter, int32_t keysThisLevel) {
+    const std::optional<int32_t> saved = ParseDecimalInt32(savedKeyCounter);
+    return saved && *saved >= TriggerController::totalKeysPerBounus && keysThisLevel >= 1;
+}
 
 void TriggerController::OnEnable() {
     _mapResult = engine().FindObjectOfType<MapResult>();
@@ -211,9 +206,8 @@ void TriggerController::CheckGameFinish(engine::SceneObject& target) {
         engine::Debug::LogError("TriggerController: no ScreenManager in the scene; the win cannot be shown");
         return;
     }
-    const std::optional<int32_t> savedKeys = ParseDecimalInt32(DataPrefs::LoadData(kKeyStorageData));
-    if (savedKeys && *savedKeys >= totalKeysPerBounus && result->Keys() >= 1)
-        ShowBonusPopup(*screen, result->Stars(), result->Coins());
+    if (EarnsBonusPopup(DataPrefs::LoadData(kKeyStorageData), result->Keys()))
+        screen->ShowUIBonus(result->Stars(), result->Coins());
     else
         screen->ShowUIResult(true, result->Stars(), result->Coins());
 }

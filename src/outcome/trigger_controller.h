@@ -6,6 +6,7 @@
 // readable: the "-1" label, crash and splash, camera shakes, the sinking fade and the emotions over a
 // wrecked car or over a car that ran out of path.
 #include <cstdint>
+#include <string_view>
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
@@ -78,3 +79,8 @@ private:
     engine::Handle<ScreenManager> _screenManager;
     engine::Handle<MapManager> _mapManager;
 };
+
+// Whether a won level opens the bonus-chest popup instead of the result popup: the saved key counter (read
+// after this level's keys were added) parses and has reached totalKeysPerBounus, and this level brought at
+// least one key. A counter that does not parse never opens it.
+bool EarnsBonusPopup(std::string_view savedKeyCounter, int32_t keysThisLevel);

@@ -1,6 +1,6 @@
 #pragma once
-// Sends named analytics events with text parameters. Until the analytics SDK stand-in exists, every sent
-// event is kept in the engine's journal, which headless runs report and tests read.
+// Sends named analytics events, each with one text or integer parameter. Until a real analytics SDK is
+// wired in, every sent event is kept in the engine's journal, which headless runs report and tests read.
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,11 +8,12 @@
 #include "platform/core/engine.h"
 
 class AnalyticsJournal : public engine::EngineModule {
-public:
+  public:
     struct Event {
         std::string name;
-        std::vector<std::pair<std::string, std::string>> parameters;
+        std::vector<std::pair<std::string, std::string>> parameters;  // text parameters
         long long frame = 0;
+        std::vector<std::pair<std::string, long long>> integerParameters;
     };
     std::vector<Event> events;
 };
@@ -23,7 +24,14 @@ namespace Analytics {
 inline void LogEvent(engine::Engine& engine, std::string name,
                      std::vector<std::pair<std::string, std::string>> parameters) {
     if (auto* journal = engine.module<AnalyticsJournal>())
-        journal->events.push_back({std::move(name), std::move(parameters), engine.clock().frameCount()});
+        journal->events.push_back({std::move(name), std::move(parameters), engine.clock().frameCount(), {}});
+}
+
+// An event with one integer parameter (play times).
+inline void LogEvent(engine::Engine& engine, std::string name, std::string parameter, long long value) {
+    if (auto* journal = engine.module<AnalyticsJournal>())
+        journal->events.push_back(
+            {std::move(name), {}, engine.clock().frameCount(), {{std::move(parameter), value}}});
 }
 
 }  // namespace Analytics

@@ -1,16 +1,132 @@
 #include "ui/screen_manager.h"
 
+#include <fmt/format.h>
+
+#include "audio/audio_manager.h"
+#include "effects/particle_manager.h"
 #include "level/map_manager.h"
 #include "outcome/decimal.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_object.h"
 #include "platform/prefs/data_prefs.h"
+#include "platform/prefs/prefs_store.h"
+#include "services/analytics.h"
+#include "services/firebase_init.h"
+#include "services/play_duration.h"
+#include "ui/popup_controller.h"
+
+namespace {
+
+void PlaySound(const char* name) {
+    if (AudioManager* audio = AudioManager::Instance()) audio->Play(name);
+}
+
+}  // namespace
 
 void ScreenManager::OnEnable() {
+    _mapManager = engine().FindObjectOfType<::MapManager>();
+    if (PopupController* popups = popupController.get()) popups->HiddenPopupResult();
     keyMapIndex = DataPrefs::LoadData("current_map_index");
     currentMapIndex = ParseDecimalInt32(keyMapIndex).value_or(0);
-    _mapManager = engine().FindObjectOfType<::MapManager>();
 }
 
 void ScreenManager::ShowUIResult(bool isWin, int32_t star, int32_t coin) {
     if (auto* journal = engine().module<ResultJournal>())
         journal->entries.push_back({isWin, star, coin, engine().clock().frameCount()});
+    StartRoutine(ShowUIResultRoutine(isWin, star, coin));
+}
+
+void ScreenManager::ShowUIBonus(int32_t stars, int32_t coins) {
+    if (auto* journal = engine().module<ResultJournal>())
+        journal->entries.push_back({true, stars, coins, engine().clock().frameCount()});
+    StartRoutine(ShowUIBonusRoutine(stars, coins));
+}
+
+engine::Routine ScreenManager::ShowUIResultRoutine(bool isWin, int32_t star, int32_t coin) {
+    co_await engine::Wait(kResultDelaySeconds);
+    PopupController* popups = popupController.get();
+    if (!popups) {
+        engine::Debug::LogError("ScreenManager: no PopupController in the scene; the result popup cannot be shown");
+        co_return;
+    }
+    popups->ShowPopupResult(isWin, star, coin);
+    DesTroyGamePlay();  // ends this routine at its next wait: the steps below still run
+    ParticleManager::DestroyParticleWinSystems();
+    if (isWin) {
+        if (::MapManager* map = _mapManager.get()) map->setCurrentMapIndex();
+        // The coins are in the store already; the next level index joins them on disk now.
+        engine::PrefsStore::Current().Save();
+        PlaySound("winSfx");
+        SendLevelEvent("total_success", "success");
+    } else {
+        PlaySound("loseSfx");
+        SendLevelEvent("total_fail", "failure");
+    }
+    if (PlayDuration* duration = PlayDuration::Instance()) duration->EndPlayingTime(isWin);
+    ArmLoadAction(isWin);
+}
+
+engine::Routine ScreenManager::ShowUIBonusRoutine(int32_t stars, int32_t coins) {
+    co_await engine::Wait(kBonusDelaySeconds);
+    PopupController* popups = popupController.get();
+    if (!popups) {
+        engine::Debug::LogError("ScreenManager: no PopupController in the scene; the bonus popup cannot be shown");
+        co_return;
+    }
+    PlaySound("winSfx");
+    popups->ShowPopupBonus(stars, coins);
+    if (::MapManager* map = _mapManager.get()) map->setCurrentMapIndex();
+    engine::PrefsStore::Current().Save();
+    ArmLoadAction(true);
+    DesTroyGamePlay();
+}
+
+void ScreenManager::ArmLoadAction(bool isWin) {
+    PopupController* popups = popupController.get();
+    if (!popups) return;
+    engine::Handle<ScreenManager> self(this);
+    if (isWin) {
+        popups->actionLoadGameEvent.RemoveListener(nextLevelListener_);
+        nextLevelListener_ = popups->actionLoadGameEvent.AddListener([self] {
+            if (ScreenManager* s = self.get()) s->NextLevel();
+        });
+    } else {
+        popups->actionLoadGameEvent.RemoveListener(reloadListener_);
+        reloadListener_ = popups->actionLoadGameEvent.AddListener([self] {
+            if (ScreenManager* s = self.get()) s->ReloadGame();
+        });
+    }
+}
+
+void ScreenManager::NextLevel() {
+    if (::MapManager* map = _mapManager.get()) map->ReloadGame();
+    PopupController* popups = popupController.get();
+    if (!popups) return;
+    popups->HiddenPopupResult();
+    popups->actionLoadGameEvent.RemoveListener(nextLevelListener_);
+}
+
+void ScreenManager::ReloadGame() {
+    if (::MapManager* map = _mapManager.get()) map->ReloadGame();
+    if (PopupController* popups = popupController.get()) {
+        popups->HiddenPopupResult();
+        popups->actionLoadGameEvent.RemoveListener(reloadListener_);
+    }
+    if (Analytics::IsReady())
+        Analytics::LogEvent(engine(), "level_reload", {{"total_reload", fmt::format("level_{}", currentMapIndex + 1)}});
+}
+
+void ScreenManager::DesTroyGamePlay() {
+    if (::MapManager* map = _mapManager.get()) map->DestroyMap();
+    StopAllRoutines();
+}
+
+void ScreenManager::DestroyObject(engine::SceneObject* obj) {
+    if (obj) engine().Destroy(*obj);
+    else engine::Debug::Log("Can't find object");
+}
+
+void ScreenManager::SendLevelEvent(const char* parameter, const char* value) {
+    if (!Analytics::IsReady()) return;
+    Analytics::LogEvent(engine(), fmt::format("level_{}", currentMapIndex + 1), {{parameter, value}});
 }

@@ -257,7 +257,8 @@ TEST(TriggerController, WaterSinksTheCarAsItDrivesOnAndLosesAfterTwoSeconds) {
     EXPECT_EQ(info.Speed(), 2.0f);
     const engine::Vec3 sankAt = w.Vehicle(0)->transform().position();
 
-    engine::SceneObject* splash = nullptr;
+    // The splash removes itself once its clip has played: its place is read when it appears.
+    std::optional<engine::Vec3> splashAt;
     double splashAfter = 0, lossAfter = 0;
     engine::Vec3 carAtSplash;
     while (w.engine.clock().time() - t0 < 2.2) {
@@ -269,17 +270,18 @@ TEST(TriggerController, WaterSinksTheCarAsItDrivesOnAndLosesAfterTwoSeconds) {
         } else if (t > 0.52) {
             EXPECT_EQ(sprite.color().a, 0.0f) << t;
         }
-        if (!splash && (splash = w.engine.Find("AnimTouchWater"))) {
+        if (engine::SceneObject* splash = w.engine.Find("AnimTouchWater"); splash && !splashAt) {
+            splashAt = splash->transform().position();
             splashAfter = t;
             carAtSplash = w.Vehicle(0)->transform().position();
         }
         if (w.results.entries.size() > results && lossAfter == 0) lossAfter = t;
     }
     EXPECT_GT(w.Vehicle(0)->transform().position().y, sankAt.y + 1);  // kept driving
-    ASSERT_TRUE(splash);
+    ASSERT_TRUE(splashAt);
     EXPECT_NEAR(splashAfter, 0.6, kFrame + 1e-6);
-    EXPECT_NEAR(splash->transform().position().y, carAtSplash.y, 0.05f);
-    EXPECT_GT(splash->transform().position().y, sankAt.y + 0.5f);
+    EXPECT_NEAR(splashAt->y, carAtSplash.y, 0.05f);
+    EXPECT_GT(splashAt->y, sankAt.y + 0.5f);
     EXPECT_NEAR(lossAfter, 2.0, kFrame + 1e-6);
     EXPECT_FALSE(HasChild(*w.Vehicle(0), "AnimLoseEmotion"));  // finished in the water
 }
@@ -354,28 +356,24 @@ TEST(TriggerController, AWinStopsTheVehicleSoundsFiresTheConfettiAndSavesTheKeys
         int keys;
         std::optional<std::string> saved;
         std::string savedAfter;
-        bool bonus;
     };
     const Case cases[] = {
-        {1, "2", "3", true},
-        {2, "1", "3", true},
-        {0, "5", "5", false},  // keys saved earlier, none this level: the plain result
-        {1, std::nullopt, "1", false},
-        {1, "many", "1", false},  // a counter that does not parse counts as 0
+        {1, "2", "3"},
+        {0, "5", "5"},  // no key this level: the counter stays
+        {1, std::nullopt, "1"},
+        {1, "many", "1"},  // a counter that does not parse counts as 0
     };
     for (const Case& c : cases) {
         TriggerWorld w(TriggerWorld::Cars(1));
         if (c.saved) DataPrefs::SaveData("key_storage_data", *c.saved);
         for (int i = 0; i < c.keys; ++i) w.Trigger().CheckCodition(w.Thing("Key"));
         w.Trigger().CheckCodition(w.Thing("Star"));
-        engine::LogCapture log;
         const size_t mark = w.audio.nullBackend()->calls().size();
         w.Trigger().CheckCodition(w.Destination("Target", PointCategory::ShopA));
         EXPECT_EQ(DataPrefs::LoadData("key_storage_data"), c.savedAfter) << c.keys;
-        // Until the screen flow has a bonus popup the controller says so and shows the won result.
-        EXPECT_EQ(log.Contains("no bonus popup"), c.bonus) << c.keys;
         ASSERT_EQ(w.results.entries.size(), 1u);
         EXPECT_TRUE(w.results.entries[0].isWin);
+        EXPECT_EQ(w.results.entries[0].stars, 1);
         EXPECT_EQ(w.results.entries[0].coins, 10);
         int stops = 0;
         for (size_t i = mark; i < w.audio.nullBackend()->calls().size(); ++i)
@@ -386,6 +384,19 @@ TEST(TriggerController, AWinStopsTheVehicleSoundsFiresTheConfettiAndSavesTheKeys
         EXPECT_GT(particles->particleWinLeft->particleCount(), 0);
         EXPECT_GT(particles->particleWinRight->particleCount(), 0);
     }
+}
+
+TEST(TriggerController, TheBonusPopupNeedsThreeSavedKeysAndAKeyThisLevel) {
+    struct Case {
+        const char* saved;  // as read back after this level's keys were added
+        int keysThisLevel;
+        bool bonus;
+    };
+    const Case cases[] = {
+        {"3", 1, true}, {"7", 2, true}, {"3", 0, false}, {"5", 0, false},
+        {"2", 1, false}, {"", 1, false}, {"three", 1, false}, {"-4", 1, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EarnsBonusPopup(c.saved, c.keysThisLevel), c.bonus) << c.saved << " " << c.keysThisLevel;
 }
 
 TEST(TriggerController, TheLoseEmotionShowsOnlyOverACarThatDidNotFinish) {

@@ -1,0 +1,441 @@
+#include "content/ui_templates.h"
+
+#include <cmath>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "level/map_manager.h"
+#include "platform/assets/assets.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_object.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+#include "services/admob_manager.h"
+#include "services/play_count.h"
+#include "services/play_duration.h"
+#include "ui/active_manager.h"
+#include "ui/hud.h"
+#include "ui/popup_controller.h"
+#include "ui/popup_motion.h"
+#include "ui/reward_manager.h"
+#include "ui/screen_manager.h"
+#include "ui/ui_result.h"
+
+namespace content {
+
+namespace {
+
+using engine::Color;
+using engine::SceneObject;
+using engine::Vec2;
+
+constexpr Color kInk = Color::FromBytes(45, 42, 62);
+constexpr Color kBackdrop = Color::FromBytes(38, 52, 107);
+constexpr Color kPill = Color::FromBytes(232, 236, 245);
+constexpr Color kGreenRim = Color::FromBytes(38, 110, 40);
+constexpr Color kOrangeRim = Color::FromBytes(168, 84, 10);
+constexpr Color kBlueRim = Color::FromBytes(28, 86, 150);
+constexpr Color kRibbonRim = Color::FromBytes(142, 33, 27);
+
+// The popup draws under the HUD strip (they do not overlap), so the header icons stay on top of its light.
+constexpr int kBackdropOrder = -2;
+constexpr int kResultOrder = -1;
+constexpr int kCoinPileOrder = 20;
+constexpr int kNoticeOrder = 30;
+
+// Where the HUD's coin icon sits, from the top right corner of the screen (canvas units): the coins of
+// the count-up fly there.
+constexpr float kCoinPillFromRight = 190;
+constexpr float kCoinPillWidth = 280;
+constexpr float kHeaderRaise = 6;  // the top strip's lip takes its lowest pixels
+// The result card's centre and its coins-earned line, from the screen centre: the count-up starts there.
+constexpr float kCardY = -30;
+constexpr float kCoinLineY = 130;
+
+struct Place {
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 position;
+    Vec2 size{100, 100};
+};
+
+// A rectangle of the given size centred on a point of the parent's centre.
+Place At(Vec2 position, Vec2 size) {
+    return {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size};
+}
+// A rectangle filling the parent.
+Place Fill() {
+    return {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}};
+}
+// A rectangle centred on a point of the parent given by an anchor (left edge middle, ...).
+Place Anchored(Vec2 anchor, Vec2 position, Vec2 size) {
+    return {anchor, anchor, {0.5f, 0.5f}, position, size};
+}
+
+class Builder {
+  public:
+    explicit Builder(engine::Scene& scene) : scene_(scene), engine_(scene.engine()) {
+        if (auto* assets = engine_.module<engine::Assets>()) {
+            assets_ = assets;
+            assets->RegisterInlineSprite("coin", "Sprites/UI/ic_coin");
+        }
+    }
+
+    engine::Scene& scene() { return scene_; }
+
+    // A sprite of the UI sheet by name; "../Folder/name" reaches the game's other sprites.
+    engine::Sprite Sprite(const char* name) {
+        if (!assets_) return {};
+        const std::string n = name;
+        return assets_->LoadSprite(n.rfind("../", 0) == 0 ? "Sprites/" + n.substr(3) : "Sprites/UI/" + n);
+    }
+
+    SceneObject& Node(SceneObject* parent, const std::string& name, const Place& p) {
+        SceneObject& o = scene_.CreateObject(name, parent);
+        auto& rt = o.AddComponent<engine::RectTransform>();
+        rt.SetAnchors(p.anchorMin, p.anchorMax);
+        rt.SetPivot(p.pivot);
+        rt.SetAnchoredPosition(p.position);
+        rt.SetSizeDelta(p.size);
+        return o;
+    }
+
+    // A root canvas scaled like the HUD.
+    SceneObject& CanvasRoot(const std::string& name, int sortingOrder, Vec2 reference, float match) {
+        SceneObject& o = scene_.CreateObject(name);
+        o.AddComponent<engine::RectTransform>();
+        auto& scaler = o.AddComponent<engine::CanvasScaler>();
+        scaler.SetReferenceResolution(reference);
+        scaler.SetMatchWidthOrHeight(match);
+        o.AddComponent<engine::Canvas>().SetSortingOrder(sortingOrder);
+        return o;
+    }
+
+    engine::Image& Picture(SceneObject& parent, const std::string& name, const char* sprite, const Place& p,
+                           Color color = Color::White()) {
+        SceneObject& o = Node(&parent, name, p);
+        auto& image = o.AddComponent<engine::Image>();
+        if (sprite) image.SetSprite(Sprite(sprite));
+        image.SetColor(color);
+        image.SetRaycastTarget(false);
+        return image;
+    }
+
+    engine::Text& Label(SceneObject& parent, const std::string& name, const std::string& text, const Place& p,
+                        float fontSize, Color color, Color rim = Color::Clear(), float rimWidth = 0) {
+        SceneObject& o = Node(&parent, name, p);
+        auto& label = o.AddComponent<engine::Text>();
+        label.SetText(text);
+        label.SetFontSize(fontSize);
+        label.SetBold(true);
+        label.SetColor(color);
+        label.SetShrinkToFit(true);
+        if (rimWidth > 0) label.SetOutline(rim, rimWidth);
+        return label;
+    }
+
+    // A pill button from the UI sheet at the sheet's proportions (256 x 96), given its width.
+    engine::Button& PillButton(SceneObject& parent, const std::string& name, const char* sprite,
+                               Vec2 position, float width) {
+        SceneObject& o = Node(&parent, name, At(position, {width, width * 96.f / 256.f}));
+        o.AddComponent<engine::Image>().SetSprite(Sprite(sprite));
+        return o.AddComponent<engine::Button>();
+    }
+
+    // A card from the UI sheet's panel, its rounded corners kept: a node holding a plain fill and the
+    // nine-sliced face over it. The fill closes the hairline gaps that the software renderer can leave
+    // between slices. Content goes into the node, after the face.
+    struct CardParts {
+        SceneObject& root;
+        engine::Image& face;
+    };
+    CardParts Card(SceneObject& parent, const std::string& name, const Place& p, float cornerScale,
+                   Color color = Color::White(), bool takesTouches = true) {
+        SceneObject& root = Node(&parent, name, p);
+        const float inset = 20 * cornerScale;
+        Picture(root, "Fill", nullptr, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-2 * inset, -2 * inset}},
+                color);
+        engine::Image& face = Picture(root, "Face", "panel", Fill(), color);
+        face.SetSliced({40, 40, 40, 40}, cornerScale);
+        face.SetRaycastTarget(takesTouches);
+        return {root, face};
+    }
+
+  private:
+    engine::Scene& scene_;
+    engine::Engine& engine_;
+    engine::Assets* assets_ = nullptr;
+};
+
+SceneObject* FindRoot(engine::Scene& scene, const std::string& name) {
+    for (auto& r : scene.roots())
+        if (r->name() == name) return r.get();
+    return nullptr;
+}
+
+// The wheel's segments from left to right and the multiplier each offers.
+const char* const kWheelLabels[] = {"x2", "x3", "x5", "x3", "x2"};
+
+SceneObject& BuildResultPopup(Builder& b, SceneObject& popups, Vec2 reference, float match) {
+    SceneObject& root = b.CanvasRoot("Result", kResultOrder, reference, match);
+    root.SetParent(&popups, false);
+    root.SetActive(false);
+    auto& ui = root.AddComponent<UIResult>();
+
+    // A burst of light turning slowly behind the card.
+    SceneObject& rays = b.Node(&root, "Rays", At({0, 40}, {10, 10}));
+    rays.AddComponent<SpinForever>();
+    for (int i = 0; i < 9; ++i) {
+        engine::Image& ray = b.Picture(rays, fmt::format("Ray_{}", i), nullptr, At({0, 0}, {150, 3000}),
+                                       Color{1, 1, 1, 0.045f});
+        ray.transform().SetLocalRotation(i * 20.0f);
+    }
+
+    SceneObject& panel = b.Card(root, "Panel", At({0, kCardY}, {900, 1200}), 2.2f).root;
+    panel.AddComponent<PopIn>();
+
+    engine::Image& ribbon = b.Picture(panel, "Ribbon", "ribbon", Anchored({0.5f, 1}, {0, -20}, {960, 240}));
+    ui.titleResult = &b.Label(ribbon.gameObject(), "Title", "YOU WON", At({0, 24}, {700, 140}), 100,
+                              Color::White(), kRibbonRim, 7);
+
+    // Stars: the middle one raised and larger, the outer two tilted outwards.
+    struct StarSlot {
+        Vec2 position;
+        float size, tilt;
+    };
+    const StarSlot slots[] = {{{-250, 300}, 230, 14}, {{0, 350}, 290, 0}, {{250, 300}, 230, -14}};
+    SceneObject& stars = b.Node(&panel, "Stars", Fill());
+    for (int i = 0; i < 3; ++i) {
+        engine::Image& slot = b.Picture(stars, fmt::format("Star_{}", i), "star_off",
+                                        At(slots[i].position, {slots[i].size, slots[i].size}));
+        slot.transform().SetLocalRotation(slots[i].tilt);
+        ui.listStarUIResult.push_back(&slot);
+        ui.starActives.push_back(b.Sprite("star_on"));
+    }
+
+    SceneObject& groupCoin =
+        b.Card(panel, "GroupCoin", At({0, kCoinLineY}, {470, 150}), 1.1f, kPill, false).root;
+    ui.groupCoin = &groupCoin;
+    ui.coinText = &b.Label(groupCoin, "CoinText", "+0 <sprite name=coin>", At({0, 4}, {440, 130}), 100, kInk);
+
+    // The multiplier wheel: its pivot is the centre of the half disc, the arrow turns about it.
+    SceneObject& booster = b.Node(&panel, "BoosterGroup", Fill());
+    ui.BoosterGroup = &booster;
+    const float wheelW = 560, wheelH = 280, pivotY = 3.f / 160.f;
+    SceneObject& wheel =
+        b.Node(&booster, "Wheel", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, pivotY}, {0, -250}, {wheelW, wheelH}});
+    wheel.AddComponent<engine::Image>().SetSprite(b.Sprite("wheel"));
+    wheel.GetComponent<engine::Image>()->SetRaycastTarget(false);
+    ui.wheelRewardedBoost = &wheel;
+    const float labelRadius = 0.76f * 150.f * wheelH / 160.f;
+    for (int i = 0; i < 5; ++i) {
+        const float degrees = 72.f - 36.f * i;  // from the left segment to the right one
+        const float r = degrees * engine::kDeg2Rad;
+        engine::Text& label = b.Label(wheel, fmt::format("Label_{}", i), kWheelLabels[i],
+                                      {{0.5f, pivotY},
+                                       {0.5f, pivotY},
+                                       {0.5f, 0.5f},
+                                       {-labelRadius * std::sin(r), labelRadius * std::cos(r)},
+                                       {110, 70}},
+                                      46, Color::White(), kInk, 4);
+        label.transform().SetLocalRotation(degrees);
+    }
+    SceneObject& arrow =
+        b.Node(&wheel, "Arrow", {{0.5f, pivotY}, {0.5f, pivotY}, {0.5f, 0.2f}, {0, 0}, {86, 215}});
+    arrow.AddComponent<engine::Image>().SetSprite(b.Sprite("wheel_arrow"));
+    arrow.GetComponent<engine::Image>()->SetRaycastTarget(false);
+    arrow.AddComponent<WheelArrowSwing>();
+    ui.ArrowTransform = &arrow;
+
+    // The loss illustration: the wrecked car on its side in a burst, and a sad face.
+    SceneObject& lose = b.Node(&panel, "LoseArt", At({0, -90}, {600, 420}));
+    lose.SetActive(false);
+    ui.imageCharacterLose = &lose;
+    b.Picture(lose, "Crash", "../Effects/crash_2", At({-20, -10}, {420, 420}));
+    b.Picture(lose, "Car", "../Map/broken_car", At({-20, -20}, {200, 350})).transform().SetLocalRotation(-72);
+    b.Picture(lose, "Face", "../Effects/emotion_lose", At({190, 120}, {200, 200}));
+
+    // The ad button: an "AD" badge, then the boosted amount.
+    engine::Button& boost = b.PillButton(panel, "ButtonADS", "button_orange", {0, -385}, 560);
+    ui.buttonADS = &boost.gameObject();
+    ui.actionCollectionCoinAndLoadGame = &boost;
+    SceneObject& badge = b.Card(boost.gameObject(), "AdBadge", Anchored({0, 0.5f}, {105, 10}, {110, 74}),
+                                0.6f, Color::White(), false)
+                             .root;
+    b.Label(badge, "Text", "AD", At({0, 2}, {96, 60}), 44, Color::FromBytes(232, 120, 20));
+    ui.textCollectionCoin = &b.Label(boost.gameObject(), "Amount", "0 <sprite name=coin>",
+                                     At({55, 10}, {360, 120}), 84, Color::White(), kOrangeRim, 6);
+
+    engine::Button& load = b.PillButton(panel, "LoadButton", "button_green", {0, -590}, 430);
+    ui.actionLoadGame = &load;
+    ui.textActionLoadLevel = &b.Label(load.gameObject(), "Caption", "Next Level", At({0, 8}, {370, 110}), 66,
+                                      Color::White(), kGreenRim, 5);
+    return root;
+}
+
+SceneObject& BuildOfflineNotice(Builder& b, SceneObject& popups, PopupController& controller, Vec2 reference,
+                                float match) {
+    SceneObject& root = b.CanvasRoot("InformAd", kNoticeOrder, reference, match);
+    root.SetParent(&popups, false);
+    root.SetActive(false);
+    engine::Image& dim = b.Picture(root, "Dim", "dim", Fill(), Color{0, 0, 0, 0.55f});
+    dim.SetRaycastTarget(true);  // the popup below waits while the notice is up
+    SceneObject& panel = b.Card(root, "Panel", At({0, 0}, {780, 700}), 2.0f).root;
+    panel.AddComponent<PopIn>();
+    b.Picture(panel, "Icon", "offline", At({0, 170}, {230, 230}));
+    b.Label(panel, "Title", "No Internet", At({0, 10}, {680, 100}), 80, kInk);
+    engine::Text& message = b.Label(panel, "Message", "Connect to the internet\nto watch the video.",
+                                    At({0, -100}, {680, 130}), 48, Color::FromBytes(98, 104, 128));
+    message.SetBold(false);
+    engine::Button& ok = b.PillButton(panel, "OkButton", "button_blue", {0, -250}, 360);
+    b.Label(ok.gameObject(), "Caption", "OK", At({0, 8}, {300, 110}), 72, Color::White(), kBlueRim, 5);
+    engine::Handle<PopupController> popup(&controller);
+    ok.onClick().AddListener([popup] {
+        if (PopupController* p = popup.get()) p->ShowPopupInformAd(false);
+    });
+    return root;
+}
+
+struct Header {
+    SceneObject* replay = nullptr;
+    SceneObject* level = nullptr;
+    SceneObject* keys = nullptr;
+    SceneObject* coins = nullptr;
+    engine::Text* coinCount = nullptr;
+};
+
+// The header icons on the HUD's top strip: replay and the level on the left, keys and coins on the right.
+Header BuildHeader(Builder& b, SceneObject& hud, SceneObject& strip) {
+    Header h;
+    SceneObject& replayObject =
+        b.Node(&strip, "ReplayIcon", Anchored({0, 0.5f}, {100, kHeaderRaise}, {132, 120}));
+    engine::Image& face = b.Card(replayObject, "Back", Fill(), 1.0f, Color::FromBytes(62, 149, 232)).face;
+    b.Picture(replayObject, "Glyph", "ic_replay", At({0, 4}, {92, 92}));
+    engine::Button& replay = replayObject.AddComponent<engine::Button>();
+    replay.SetTargetGraphic(&face);
+    replay.onClick().AddListener([&engine = b.scene().engine()] {
+        if (MapManager* map = engine.FindObjectOfType<MapManager>()) map->ReloadGame();
+    });
+    h.replay = &replay.gameObject();
+
+    engine::Text& level =
+        b.Label(strip, "ShowLevelIngame", "Level 1",
+                {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {190, kHeaderRaise}, {230, 110}}, 66, kInk);
+    level.SetAlignment(engine::TextAnchor::MiddleLeft);
+    level.gameObject().AddComponent<GamePlayUI>().gameLevelText = &level;
+    h.level = &level.gameObject();
+
+    // A counter: a pill with its icon on the left end and the number on the rest.
+    auto counter = [&](const char* name, const char* icon, float fromRight, float width, const char* text) {
+        SceneObject& pill = b.Card(strip, name, Anchored({1, 0.5f}, {-fromRight, kHeaderRaise}, {width, 96}),
+                                   0.9f, kPill, false)
+                                .root;
+        // The icon is the first child of the number's parent: the count-up pulses it.
+        SceneObject& content = b.Node(&pill, "Counter", Fill());
+        b.Picture(content, "Icon", icon, Anchored({0, 0.5f}, {0, 0}, {116, 116}));
+        engine::Text& count =
+            b.Label(content, "Count", text, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {34, 4}, {-88, -10}}, 62, kInk);
+        return std::pair<SceneObject*, engine::Text*>{&pill, &count};
+    };
+    auto [keys, keyCount] = counter("KeyIcon", "ic_key", 480, 200, "0/3");
+    auto [coins, coinCount] = counter("CoinIcon", "ic_coin", kCoinPillFromRight, kCoinPillWidth, "0");
+    h.keys = keys;
+    h.coins = coins;
+    h.coinCount = coinCount;
+    keys->AddComponent<MainScreenManager>().keyText = keyCount;
+    hud.AddComponent<CurrencyView>().coinNumber = coinCount;
+    return h;
+}
+
+// The coins of the count-up: a burst around the popup's coin line, each at a tilt, waiting at scale 0.
+void BuildCoinPile(Builder& b, SceneObject& canvas, float stripHeight, Vec2 reference) {
+    const Vec2 counter{-(kCoinPillFromRight + kCoinPillWidth / 2), -stripHeight / 2 + kHeaderRaise};
+    SceneObject& pile = b.Node(&canvas, "PileOfCoins", {{1, 1}, {1, 1}, {0.5f, 0.5f}, counter, {0, 0}});
+    pile.SetActive(false);
+    // The popup's coin line, from the top right corner, as the pile sees it.
+    const Vec2 burst = Vec2{-reference.x / 2, -reference.y / 2 + kCardY + kCoinLineY} - counter;
+    for (int i = 0; i < RewardManager::kDefaultCoinsAmount; ++i) {
+        const float angle = i * 137.5f * engine::kDeg2Rad;  // spread evenly without a pattern
+        const float radius = 70.f + 16.f * i;
+        engine::Image& coin =
+            b.Picture(pile, fmt::format("Coin_{}", i), "ic_coin",
+                      At(burst + Vec2{radius * std::cos(angle), radius * std::sin(angle)}, {104, 104}));
+        coin.transform().SetLocalScale({0, 0, 1});
+        coin.transform().SetLocalRotation(-150.f + 31.f * i);
+    }
+    auto& reward = canvas.AddComponent<RewardManager>();
+    reward.pileOfCoins = &pile;
+    reward.coinsAmount = RewardManager::kDefaultCoinsAmount;
+}
+
+}  // namespace
+
+void BuildScreenFlow(engine::Scene& scene) {
+    if (FindRoot(scene, "Popups")) return;
+    Builder b(scene);
+
+    SceneObject* screenObject = FindRoot(scene, "ScreenManager");
+    if (!screenObject) screenObject = &scene.CreateObject("ScreenManager");
+    auto* screen = screenObject->GetComponent<ScreenManager>();
+    if (!screen) screen = &screenObject->AddComponent<ScreenManager>();
+
+    SceneObject* hud = FindRoot(scene, "Canvas");
+    Vec2 reference{1080, 1920};
+    float match = 0.5f;
+    if (hud)
+        if (auto* scaler = hud->GetComponent<engine::CanvasScaler>()) {
+            reference = scaler->referenceResolution();
+            match = scaler->matchWidthOrHeight();
+        }
+    if (!hud) hud = &b.CanvasRoot("Canvas", 0, reference, match);
+    SceneObject* strip = hud->FindChild("TopPanel");
+    if (!strip) strip = &b.Node(hud, "TopPanel", {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 180}});
+    const float stripHeight = strip->GetComponent<engine::RectTransform>()->sizeDelta().y;
+
+    SceneObject& popups = scene.CreateObject("Popups");
+    auto& controller = popups.AddComponent<PopupController>();
+    screen->popupController = &controller;
+
+    SceneObject& backdrop = b.CanvasRoot("Backdrop", kBackdropOrder, reference, match);
+    backdrop.SetParent(&popups, false);
+    engine::Image& background = b.Picture(backdrop, "Background", nullptr, Fill(), kBackdrop);
+    background.SetColor(Color{kBackdrop.r, kBackdrop.g, kBackdrop.b, 0});
+    controller.bgImg = &background;
+
+    SceneObject& result = BuildResultPopup(b, popups, reference, match);
+    controller.result = &result;
+    controller.informAd = &BuildOfflineNotice(b, popups, controller, reference, match);
+
+    Header header = BuildHeader(b, *hud, *strip);
+    auto& active = hud->AddComponent<ActiveManager>();
+    active.ReplayIcon = header.replay;
+    active.ShowLevelIngame = header.level;
+    active.KeyIcon = header.keys;
+    active.CoinIcon = header.coins;
+    active.activeScreens = {&result};
+
+    SceneObject& rewardCanvas = b.CanvasRoot("RewardCanvas", kCoinPileOrder, reference, match);
+    BuildCoinPile(b, rewardCanvas, stripHeight, reference);
+    rewardCanvas.GetComponent<RewardManager>()->counter = header.coinCount;
+
+    SceneObject& ads = scene.CreateObject("AdmobManager");
+    ads.AddComponent<AdmobController>();
+    ads.AddComponent<AdmobManager>();
+    scene.CreateObject("PlayCount").AddComponent<PlayCount>();
+    scene.CreateObject("PlayDuration").AddComponent<PlayDuration>();
+}
+
+void RegisterLevelSceneWithFlow(engine::Engine& engine, GameData data, LevelSceneSettings settings) {
+    engine.RegisterScene(MapManager::kLevelScene, {"Level", nullptr, [data, settings](engine::Scene& scene) {
+                                                       BuildLevelScene(scene, data, settings);
+                                                       BuildScreenFlow(scene);
+                                                   }});
+}
+
+}  // namespace content

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/prefs/data_prefs.h"
+#include "platform/prefs/prefs_store.h"
+#include "services/admob_manager.h"
+#include "services/analytics.h"
+#include "services/firebase_init.h"
+#include "services/mobile_ads.h"
+#include "services/play_count.h"
+#include "services/play_duration.h"
+
+namespace {
+
+// One app run with the analytics journal, the ad stand-in and a fresh store; scene 0 holds whatever the
+// test puts there on each load.
+class ServicesTest : public ::testing::Test {
+  protected:
+    ServicesTest() {
+        store_.OpenInMemory();
+        engine::PrefsStore::Install(&store_);
+        engine_.RegisterScene(0, {"Services", nullptr, [this](engine::Scene& s) {
+                                      if (build_) build_(s);
+                                  }});
+    }
+    ~ServicesTest() override {
+        engine::Debug::SetDebugBuild(wasDebug_);
+        engine::PrefsStore::Install(nullptr);
+    }
+
+    void Load(std::function<void(engine::Scene&)> build) {
+        build_ = std::move(build);
+        engine_.LoadSceneNow(0);
+    }
+    // A release build with analytics ready, as the guards of most events want.
+    void Release() {
+        engine::Debug::SetDebugBuild(false);
+        engine_.AddModule<FirebaseSdk>();
+    }
+    const std::vector<AnalyticsJournal::Event>& events() const { return journal_.events; }
+
+    engine::PrefsStore store_;
+    engine::Engine engine_;
+    AnalyticsJournal& journal_ = engine_.AddModule<AnalyticsJournal>();
+    MobileAds::MobileAdsStandIn& ads_ = engine_.AddModule<MobileAds::MobileAdsStandIn>();
+    std::function<void(engine::Scene&)> build_;
+    bool wasDebug_ = engine::Debug::isDebugBuild();
+};
+
+TEST(PlayDurationRounding, HalvesGoToTheEvenSecond) {
+    struct Case {
+        double seconds;
+        int32_t whole;
+    };
+    for (Case c : {Case{37.5, 38}, Case{42.5, 42}, Case{2.5, 2}, Case{3.5, 4}, Case{0.49, 0}, Case{61.51, 62},
+                   Case{-0.5, 0}, Case{1e12, INT32_MAX}})
+        EXPECT_EQ(PlayDuration::RoundSeconds(c.seconds), c.whole) << c.seconds;
+}
+
+TEST_F(ServicesTest, ThePlayTimeEventNamesTheLevelStartedAndItsOutcome) {
+    Release();
+    DataPrefs::SaveData("current_map_index", "4");
+    Load([](engine::Scene& s) {
+        s.CreateObject("FirebaseInit").AddComponent<FirebaseInit>();
+        s.CreateObject("PlayDuration").AddComponent<PlayDuration>();
+    });
+    engine_.Tick();  // the analytics check completes before the first frame tick
+    DataPrefs::SaveData("current_map_index", "5");  // a won level moves the index on before the event
+    PlayDuration& duration = *PlayDuration::Instance();
+    struct Case {
+        bool isWin;
+        std::chrono::milliseconds played;
+        const char* parameter;
+        long long seconds;
+    };
+    for (Case c : {Case{true, std::chrono::milliseconds(37500), "level_success", 38},
+                   Case{false, std::chrono::milliseconds(42500), "level_fail", 42}}) {
+        journal_.events.clear();
+        duration.startTime = PlayDuration::UtcNow(engine_) - c.played;
+        duration.EndPlayingTime(c.isWin);
+        ASSERT_EQ(events().size(), 1u);
+        EXPECT_EQ(events()[0].name, "level_5");
+        EXPECT_EQ(events()[0].integerParameters,
+                  (std::vector<std::pair<std::string, long long>>{{c.parameter, c.seconds}}));
+    }
+    engine::Debug::SetDebugBuild(true);
+    duration.EndPlayingTime(true);
+    EXPECT_EQ(events().size(), 1u) << "a debug build sends nothing";
+}
+
+TEST_F(ServicesTest, TheAnalyticsCheckInitialisesOnlyWhenEveryDependencyIsThere) {
+    struct Case {
+        bool sdk;
+        int32_t status;
+        bool initialised;
+        int errors;
+    };
+    for (Case c : {Case{true, 0, true, 0}, Case{true, 2, false, 1}, Case{false, 0, false, 0}}) {
+        engine::Engine e;
+        if (c.sdk) {
+            auto& sdk = e.AddModule<FirebaseSdk>();
+            sdk.dependencyStatus = c.status;
+            sdk.dependencyStatusName = "UnavailableMissing";
+        }
+        engine::LogCapture log;
+        FirebaseInit& init = e.activeScene().CreateObject("FirebaseInit").AddComponent<FirebaseInit>();
+        e.Tick();
+        EXPECT_EQ(FirebaseInit::Instance(), &init);
+        EXPECT_EQ(init.isInitialized.load(), c.initialised) << c.status;
+        EXPECT_EQ(log.Count(engine::LogLevel::Error,
+                            "Could not resolve all Firebase dependencies: UnavailableMissing"),
+                  c.errors);
+    }
+}
+
+TEST_F(ServicesTest, PersistentCountersAndAdManagersKeepTheFirstInstance) {
+    auto build = [](engine::Scene& s) {
+        engine::SceneObject& ads = s.CreateObject("AdmobManager");
+        ads.AddComponent<AdmobController>();
+        ads.AddComponent<AdmobManager>();
+        s.CreateObject("PlayCount").AddComponent<PlayCount>();
+    };
+    Load(build);
+    AdmobManager* firstAds = AdmobManager::Instance();
+    PlayCount* firstCount = PlayCount::Instance();
+    ASSERT_NE(firstAds, nullptr);
+    ASSERT_NE(firstCount, nullptr);
+    firstCount->count = 2;
+    Load(build);
+    engine_.Tick();
+    EXPECT_EQ(AdmobManager::Instance(), firstAds);
+    EXPECT_EQ(PlayCount::Instance(), firstCount);
+    EXPECT_EQ(PlayCount::Instance()->count, 2);
+    EXPECT_EQ(engine_.activeScene().Find("AdmobManager"), nullptr)
+        << "the second ad manager removed its object";
+    EXPECT_EQ(ads_.interstitialLoads, 1) << "only the first manager loads";
+}
+
+class AdLayerTest : public ServicesTest {
+  protected:
+    void LoadAds() {
+        Load([](engine::Scene& s) {
+            s.CreateObject("FirebaseInit").AddComponent<FirebaseInit>();
+            engine::SceneObject& ads = s.CreateObject("AdmobManager");
+            ads.AddComponent<AdmobController>();
+            ads.AddComponent<AdmobManager>();
+        });
+        engine_.Tick();  // the first loads complete
+    }
+    AdmobManager& manager() { return *AdmobManager::Instance(); }
+    AdmobController& controller() { return *manager().admobController; }
+};
+
+TEST_F(AdLayerTest, AFailedRewardedLoadIsReportedOutsideDebugBuildsEvenBeforeAnalyticsIsReady) {
+    engine::Debug::SetDebugBuild(false);  // and no analytics SDK at all
+    ads_.rewardedFills = false;
+    ads_.interstitialFills = false;
+    LoadAds();
+    ASSERT_EQ(events().size(), 1u) << "the interstitial error waits for analytics, the rewarded one does not";
+    EXPECT_EQ(events()[0].name, "rewarded_ad_error");
+    EXPECT_EQ(events()[0].parameters,
+              (std::vector<std::pair<std::string, std::string>>{{"admob", "3: No fill"}}));
+    EXPECT_FALSE(manager().IsRewardedAdShow());
+
+    journal_.events.clear();
+    ads_.loadError.reset();
+    controller().RequestAndLoadRewardedAd();
+    engine_.Tick();
+    ASSERT_EQ(events().size(), 1u);
+    EXPECT_EQ(events()[0].parameters,
+              (std::vector<std::pair<std::string, std::string>>{{"admob", "Rewarded Ad is null"}}));
+}
+
+TEST_F(AdLayerTest, TheRewardedCallbackRunsOnceWhenTheAdClosesAndTheNextAdLoads) {
+    Release();
+    LoadAds();
+    ASSERT_TRUE(manager().IsRewardedAdShow());
+    int calls = 0;
+    manager().ShowRewardedAd();
+    manager().GetMoreCoinAfterWatchingAds([&calls] { ++calls; });
+    EXPECT_EQ(calls, 0) << "the ad is still playing";
+    engine_.TickFrames(3);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(ads_.rewardedLoads, 2);
+    EXPECT_TRUE(controller().IsRewardedAdReady()) << "the replacement has loaded";
+    std::vector<std::string> names;
+    for (const auto& e : events()) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"rewarded_ad"}));
+
+    engine::LogCapture log;
+    ads_.canShow = false;
+    manager().ShowRewardedAd();
+    manager().GetMoreCoinAfterWatchingAds([&calls] { ++calls; });
+    engine_.TickFrames(3);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "Cannot show Ad"), 1);
+    EXPECT_EQ(calls, 1) << "an ad that never showed never closes";
+}
+
+TEST_F(AdLayerTest, AClosedInterstitialIsReportedAndReplaced) {
+    Release();
+    LoadAds();
+    ASSERT_TRUE(manager().IsInterstitialAdShow());
+    manager().ShowIntersitialAd();
+    manager().CallbackAfterClosingInsterstitialAd();
+    engine_.TickFrames(3);
+    EXPECT_EQ(ads_.interstitialShows, 1);
+    EXPECT_EQ(ads_.interstitialLoads, 2);
+    ASSERT_EQ(events().size(), 1u);
+    EXPECT_EQ(events()[0].name, "interstitial_ad");
+    EXPECT_EQ(events()[0].parameters,
+              (std::vector<std::pair<std::string, std::string>>{{"total_open", "success_times"}}));
+}
+
+}  // namespace
