@@ -20,7 +20,7 @@ namespace {
 using engine::SceneObject;
 using engine::Vec2;
 using engine::Vec3;
-using Check = PropertySpec::Check;
+using Check = PropertyRule::Check;
 
 constexpr ShapeMask kPoint = Shapes({ShapeKind::Point});
 constexpr ShapeMask kArea = Shapes({ShapeKind::Rectangle, ShapeKind::Ellipse, ShapeKind::Polygon});
@@ -45,13 +45,13 @@ std::vector<std::string_view> Names(std::span<const std::string_view> names) {
     return {names.begin(), names.end()};
 }
 
-PropertySpec Required(std::string name, PropertyType type, std::vector<std::string_view> choices = {}) {
+PropertyRule Required(std::string name, PropertyType type, std::vector<std::string_view> choices = {}) {
     return {std::move(name), type, true, std::move(choices), "", Check::None};
 }
-PropertySpec Optional(std::string name, PropertyType type, std::vector<std::string_view> choices = {}) {
+PropertyRule Optional(std::string name, PropertyType type, std::vector<std::string_view> choices = {}) {
     return {std::move(name), type, false, std::move(choices), "", Check::None};
 }
-PropertySpec SpriteProperty(bool required = false) {
+PropertyRule SpriteProperty(bool required = false) {
     return {"sprite", PropertyType::String, required, {}, "", Check::Sprite};
 }
 
@@ -295,7 +295,7 @@ std::vector<LevelClass> MakeClasses() {
     classes.push_back({"Obstacle", kPicture,
                        {SpriteProperty(), Optional("sortingOrder", PropertyType::Int)}, BuildObstacle});
     classes.push_back({"Water", kArea, {SpriteProperty(), Optional("sortingOrder", PropertyType::Int)}, BuildWater});
-    PropertySpec botTemplate = Required("template", PropertyType::String);
+    PropertyRule botTemplate = Required("template", PropertyType::String);
     botTemplate.check = Check::Template;
     classes.push_back({"BotRoute", kRoute,
                        {botTemplate, Optional("moveSpeed", PropertyType::Float),
@@ -304,7 +304,7 @@ std::vector<LevelClass> MakeClasses() {
                        BuildBotRoute, ValidateBotRoute});
     classes.push_back({"TrafficLight", Shapes({ShapeKind::Point, ShapeKind::Rectangle, ShapeKind::Tile}),
                        {SpriteProperty()}, BuildTrafficLight});
-    PropertySpec light = Required("light", PropertyType::Object);
+    PropertyRule light = Required("light", PropertyType::Object);
     light.targetClass = "TrafficLight";
     classes.push_back({"StopBar", kRectangle,
                        {light, Optional("stopBarDirection", PropertyType::String, kStopBarDirectionNames),
@@ -349,11 +349,11 @@ const LevelClass* FindLevelClass(std::string_view name) {
     return nullptr;
 }
 
-const std::vector<PropertySpec>& MapProperties() {
-    static const std::vector<PropertySpec> properties = [] {
-        PropertySpec star = Optional("starTemplate", PropertyType::String);
+const std::vector<PropertyRule>& MapProperties() {
+    static const std::vector<PropertyRule> properties = [] {
+        PropertyRule star = Optional("starTemplate", PropertyType::String);
         star.check = Check::Template;
-        return std::vector<PropertySpec>{Optional("title", PropertyType::String),
+        return std::vector<PropertyRule>{Optional("title", PropertyType::String),
                                          Optional("solution", PropertyType::String), star};
     }();
     return properties;

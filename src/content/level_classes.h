@@ -28,7 +28,7 @@ inline constexpr float kPixelsPerUnit = 64.0f;
 enum class PropertyType { Bool, Int, Float, String, Object };
 std::string_view PropertyTypeName(PropertyType type);
 
-struct PropertySpec {
+struct PropertyRule {
     enum class Check { None, Sprite, Template };
     std::string name;
     PropertyType type = PropertyType::String;
@@ -107,7 +107,7 @@ struct BuildContext {
 struct LevelClass {
     std::string name;
     ShapeMask shapes = 0;
-    std::vector<PropertySpec> properties;
+    std::vector<PropertyRule> properties;
     // Adds the class's components and children to the object, already named, placed and parented.
     void (*build)(const ObjectDescription& object, engine::SceneObject& built, BuildContext& context) = nullptr;
     // Checks that need more than one property; returns the reason of an error or "".
@@ -117,7 +117,7 @@ struct LevelClass {
 const std::vector<LevelClass>& LevelClasses();
 const LevelClass* FindLevelClass(std::string_view name);
 // The custom properties of the map itself.
-const std::vector<PropertySpec>& MapProperties();
+const std::vector<PropertyRule>& MapProperties();
 
 // Default for the map's `starTemplate` property.
 inline constexpr std::string_view kDefaultStarTemplate = "star";

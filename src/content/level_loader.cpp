@@ -187,7 +187,7 @@ private:
     void ReadObject(const json& object, double offsetX, double offsetY);
     bool ReadShape(const json& object, int id, double offsetX, double offsetY, ObjectShape& shape);
     std::optional<TilePicture> ResolveTile(uint32_t rawGid, std::string* className, int id);
-    void ReadProperties(const json& holder, int id, const std::vector<PropertySpec>& specs, const std::string& owner,
+    void ReadProperties(const json& holder, int id, const std::vector<PropertyRule>& rules, const std::string& owner,
                         std::map<std::string, PropertyValue>& out);
     void CheckReferences();
     void CheckPlayable();
@@ -581,7 +581,7 @@ void MapParser::ReadObject(const json& object, double offsetX, double offsetY) {
     level_.objects.push_back(std::move(out));
 }
 
-void MapParser::ReadProperties(const json& holder, int id, const std::vector<PropertySpec>& specs,
+void MapParser::ReadProperties(const json& holder, int id, const std::vector<PropertyRule>& rules,
                                const std::string& owner, std::map<std::string, PropertyValue>& out) {
     auto list = holder.find("properties");
     std::map<std::string, std::pair<std::string, PropertyValue>> found;  // name -> (declared type, value)
@@ -627,21 +627,21 @@ void MapParser::ReadProperties(const json& holder, int id, const std::vector<Pro
             found[name] = {type, *parsed};
         }
     }
-    for (const PropertySpec& spec : specs) {
-        auto it = found.find(spec.name);
-        std::string expected(PropertyTypeName(spec.type));
-        if (!spec.choices.empty()) expected = JoinNames(spec.choices);
-        if (it == found.end() || (spec.type == PropertyType::Object &&
+    for (const PropertyRule& rule : rules) {
+        auto it = found.find(rule.name);
+        std::string expected(PropertyTypeName(rule.type));
+        if (!rule.choices.empty()) expected = JoinNames(rule.choices);
+        if (it == found.end() || (rule.type == PropertyType::Object &&
                                   std::holds_alternative<ObjectReference>(it->second.second) &&
                                   std::get<ObjectReference>(it->second.second).id == 0)) {
-            if (spec.required) Error(id, fmt::format("missing required property '{}' ({})", spec.name, expected));
+            if (rule.required) Error(id, fmt::format("missing required property '{}' ({})", rule.name, expected));
             if (it != found.end()) found.erase(it);
             continue;
         }
         const std::string& declared = it->second.first;
         PropertyValue& value = it->second.second;
         bool fits = false;
-        switch (spec.type) {
+        switch (rule.type) {
             case PropertyType::Bool: fits = std::holds_alternative<bool>(value); break;
             case PropertyType::Int: fits = std::holds_alternative<int32_t>(value); break;
             case PropertyType::Float:
@@ -654,27 +654,27 @@ void MapParser::ReadProperties(const json& holder, int id, const std::vector<Pro
             case PropertyType::Object: fits = std::holds_alternative<ObjectReference>(value); break;
         }
         if (!fits) {
-            Error(id, fmt::format("property '{}' is {}, expected {}", spec.name, declared, PropertyTypeName(spec.type)));
+            Error(id, fmt::format("property '{}' is {}, expected {}", rule.name, declared, PropertyTypeName(rule.type)));
             found.erase(it);
             continue;
         }
         if (const auto* text = std::get_if<std::string>(&value)) {
-            if (!spec.choices.empty() && std::find(spec.choices.begin(), spec.choices.end(), *text) == spec.choices.end()) {
-                Error(id, fmt::format("property '{}' is \"{}\", expected {}", spec.name, *text, expected));
+            if (!rule.choices.empty() && std::find(rule.choices.begin(), rule.choices.end(), *text) == rule.choices.end()) {
+                Error(id, fmt::format("property '{}' is \"{}\", expected {}", rule.name, *text, expected));
                 found.erase(it);
                 continue;
             }
-            if (spec.check == PropertySpec::Check::Sprite && !options_.assetsRoot.empty()) {
+            if (rule.check == PropertyRule::Check::Sprite && !options_.assetsRoot.empty()) {
                 std::error_code ec;
                 fs::path file = fs::path(options_.assetsRoot) / "sprites" / *text;
                 // The asset loader also finds a sprite without its extension or in another letter case.
                 if (!fs::is_regular_file(file, ec) && !engine::ResolveAssetPath(*text, {".svg", ".png"}))
-                    Warning(id, fmt::format("property '{}': no sprite file '{}'", spec.name, file.generic_string()));
+                    Warning(id, fmt::format("property '{}': no sprite file '{}'", rule.name, file.generic_string()));
             }
-            if (spec.check == PropertySpec::Check::Template && options_.templates && !options_.templates->Has(*text))
-                Error(id, fmt::format("property '{}': no template named '{}'", spec.name, *text));
+            if (rule.check == PropertyRule::Check::Template && options_.templates && !options_.templates->Has(*text))
+                Error(id, fmt::format("property '{}': no template named '{}'", rule.name, *text));
         }
-        out[spec.name] = value;
+        out[rule.name] = value;
         found.erase(it);
     }
     for (auto& [name, typed] : found) Warning(id, fmt::format("{} has no property '{}'; it is ignored", owner, name));
@@ -684,18 +684,18 @@ void MapParser::CheckReferences() {
     std::map<int32_t, const ObjectDescription*> byId;
     for (const ObjectDescription& o : level_.objects) byId[o.id] = &o;
     for (const ObjectDescription& o : level_.objects) {
-        for (const PropertySpec& spec : o.levelClass->properties) {
-            if (spec.type != PropertyType::Object) continue;
-            auto it = o.properties.find(spec.name);
+        for (const PropertyRule& rule : o.levelClass->properties) {
+            if (rule.type != PropertyType::Object) continue;
+            auto it = o.properties.find(rule.name);
             if (it == o.properties.end()) continue;
             int32_t target = std::get<ObjectReference>(it->second).id;
             auto t = byId.find(target);
             if (t == byId.end()) {
                 // An object dropped for its own error is reported there; name it here only when it is gone.
-                if (!ids_.count(target)) Error(o.id, fmt::format("property '{}' refers to object {}, which does not exist", spec.name, target));
-            } else if (!spec.targetClass.empty() && t->second->className != spec.targetClass) {
-                Error(o.id, fmt::format("property '{}' refers to object {}, a {}; expected a {}", spec.name, target,
-                                        t->second->className, spec.targetClass));
+                if (!ids_.count(target)) Error(o.id, fmt::format("property '{}' refers to object {}, which does not exist", rule.name, target));
+            } else if (!rule.targetClass.empty() && t->second->className != rule.targetClass) {
+                Error(o.id, fmt::format("property '{}' refers to object {}, a {}; expected a {}", rule.name, target,
+                                        t->second->className, rule.targetClass));
             }
         }
     }

@@ -26,11 +26,11 @@ TEST(LevelTables, EveryEnumeratedPropertyIsOfferedByTheTiledProject) {
     for (const json& type : project["propertyTypes"])
         if (type.value("type", "") == "enum") offered.push_back(type["values"].get<std::vector<std::string>>());
     for (const content::LevelClass& cls : content::LevelClasses()) {
-        for (const content::PropertySpec& spec : cls.properties) {
-            if (spec.choices.empty()) continue;
-            std::vector<std::string> choices(spec.choices.begin(), spec.choices.end());
+        for (const content::PropertyRule& rule : cls.properties) {
+            if (rule.choices.empty()) continue;
+            std::vector<std::string> choices(rule.choices.begin(), rule.choices.end());
             EXPECT_NE(std::find(offered.begin(), offered.end(), choices), offered.end())
-                << cls.name << "." << spec.name << " has no matching enumeration in the Tiled project";
+                << cls.name << "." << rule.name << " has no matching enumeration in the Tiled project";
         }
     }
 }

@@ -13,12 +13,12 @@ namespace {
 using engine::Vec2;
 using engine::Vec3;
 using testing_support::LevelFixture;
-using testing_support::LevelSpec;
+using testing_support::LevelLayout;
 
 class FollowPathTest : public ::testing::Test {
 protected:
-    void Load(std::vector<testing_support::MarkerSpec> cars) {
-        LevelSpec plan;
+    void Load(std::vector<testing_support::MarkerLayout> cars) {
+        LevelLayout plan;
         plan.markers = std::move(cars);
         plan.stars = {{0, 3, 0}};
         fixture.AddLevel(plan);

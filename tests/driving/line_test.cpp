@@ -9,13 +9,13 @@ namespace {
 
 using engine::Vec3;
 using testing_support::LevelFixture;
-using testing_support::LevelSpec;
+using testing_support::LevelLayout;
 
 // One world unit is 128 pixels and the map box spans x in [-2, 2] and y in [-4, 4].
 class LineTest : public ::testing::Test {
 protected:
     void Load(std::vector<Vec3> cars) {
-        LevelSpec plan;
+        LevelLayout plan;
         for (const Vec3& p : cars) plan.markers.push_back({p});
         plan.stars = {{0, 3, 0}};
         fixture.AddLevel(plan);

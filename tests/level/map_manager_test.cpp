@@ -16,11 +16,11 @@ namespace {
 
 using engine::Vec3;
 using testing_support::LevelFixture;
-using testing_support::LevelSpec;
-using testing_support::MarkerSpec;
+using testing_support::LevelLayout;
+using testing_support::MarkerLayout;
 
-LevelSpec OneCarLevel(const std::string& name) {
-    LevelSpec plan;
+LevelLayout OneCarLevel(const std::string& name) {
+    LevelLayout plan;
     plan.name = name;
     plan.markers = {{{0, -2, 0}}};
     plan.stars = {{0, 1, 0}};
@@ -128,7 +128,7 @@ TEST_F(MapManagerTest, AdvancingTheIndexWrapsOnlyAfterTheLastLevel) {
 }
 
 TEST_F(MapManagerTest, CarsCycleThroughTheKindsTemplatesAndGetTheirLines) {
-    LevelSpec plan;
+    LevelLayout plan;
     plan.markers = {{{-1, -2, 0}, PointCategory::ShopA, RotatePlayer::Up, true},
                     {{0, -2, 0}, PointCategory::ShopB, RotatePlayer::Up, false},
                     {{1, -2, 0}, PointCategory::ShopC, RotatePlayer::Up, true}};
@@ -175,7 +175,7 @@ TEST_F(MapManagerTest, LinesTakeTheColourOfTheirCategory) {
         {PointCategory::ShopB, {0.1215686f, 0.4627451f, 0.7333333f, 1}},
         {PointCategory::ShopC, {0.8274511f, 0.345098f, 1, 1}},
     };
-    LevelSpec plan;
+    LevelLayout plan;
     for (size_t i = 0; i < 3; ++i) plan.markers.push_back({{static_cast<float>(i) - 1, 0, 0}, cases[i].first});
     fixture.AddLevel(plan);
     fixture.Load();
@@ -234,7 +234,7 @@ TEST_F(MapManagerTest, TheMapFillsTheWidthAndTheHeightBetweenThePanels) {
     for (const FitCase& c : cases) {
         SCOPED_TRACE(c.name);
         LevelFixture f(500, 1000);
-        LevelSpec plan = OneCarLevel("Fit");
+        LevelLayout plan = OneCarLevel("Fit");
         plan.box = {10, 17};
         plan.rootPosition = {2, 3, 0};
         f.AddLevel(plan);
@@ -275,7 +275,7 @@ TEST_F(MapManagerTest, TheFirstLateTickRunsTheSetUpOnce) {
 }
 
 TEST_F(MapManagerTest, StarsSpawnOnTheirAnchorsAndAreHiddenAtTearDown) {
-    LevelSpec plan = OneCarLevel("L");
+    LevelLayout plan = OneCarLevel("L");
     plan.stars = {{-1, 1, 0}, {0, 2, 0}, {1, 3, 0}};
     fixture.AddLevel(plan);
     fixture.Load();
@@ -297,7 +297,7 @@ TEST_F(MapManagerTest, StarsSpawnOnTheirAnchorsAndAreHiddenAtTearDown) {
 }
 
 TEST_F(MapManagerTest, ALevelWithoutStarPointOrMarkersStillLoads) {
-    LevelSpec plan;
+    LevelLayout plan;
     plan.hasStarPoint = false;
     fixture.AddLevel(plan);
     engine::LogCapture log;
@@ -357,7 +357,7 @@ TEST_F(MapManagerTest, TheStartMarkerSetsTheCarsFacing) {
         {RotatePlayer::Left, true, 90, false},    // -270
         {RotatePlayer::Right, true, -90, true},
     };
-    LevelSpec plan;
+    LevelLayout plan;
     for (size_t i = 0; i < 4; ++i) plan.markers.push_back({{static_cast<float>(i) - 1.5f, 0, 0}, PointCategory::ShopA, cases[i].rotate});
     fixture.AddLevel(plan);
     fixture.Load();
@@ -378,7 +378,7 @@ TEST_F(MapManagerTest, AMissingDrivingSpriteIsLoggedOnceAndTheFacingStillApplies
         root.GetComponent<PlayerContainer>()->Player()->GetComponent<SpritePlayer>()->SetPlayerCarVerticle({});
     });
     fixture.data.players->players[0].SetPlayerTemplates({fixture.engine.templates().Find("car_bare")});
-    LevelSpec plan;
+    LevelLayout plan;
     plan.markers = {{{0, 0, 0}, PointCategory::ShopA, RotatePlayer::Right}};
     fixture.AddLevel(plan);
     engine::LogCapture log;

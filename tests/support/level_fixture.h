@@ -32,18 +32,18 @@
 
 namespace testing_support {
 
-struct MarkerSpec {
+struct MarkerLayout {
     engine::Vec3 position;
     PointCategory category = PointCategory::ShopA;
     RotatePlayer rotate = RotatePlayer::Up;
     bool isReceive = true;
 };
 
-struct LevelSpec {
+struct LevelLayout {
     std::string name = "TestLevel";
     engine::Vec2 box{4, 8};      // the map's collision box, centred on the root
     engine::Vec3 rootPosition;   // the template's stored pose
-    std::vector<MarkerSpec> markers;
+    std::vector<MarkerLayout> markers;
     std::vector<engine::Vec3> stars;
     bool hasStarPoint = true;
 };
@@ -78,14 +78,14 @@ public:
     ~LevelFixture() { engine::PrefsStore::Install(nullptr); }
 
     // Adds a level to the catalogue and returns its index.
-    int AddLevel(LevelSpec plan) {
-        auto shared = std::make_shared<LevelSpec>(std::move(plan));
+    int AddLevel(LevelLayout plan) {
+        auto shared = std::make_shared<LevelLayout>(std::move(plan));
         engine::TemplateRef t = engine.templates().Register(shared->name, [shared, this](engine::SceneObject& root) {
             root.SetTag("Map");
             root.transform().SetPosition(shared->rootPosition);
             root.AddComponent<engine::BoxCollider2D>().SetSize(shared->box);
             for (size_t i = 0; i < shared->markers.size(); ++i) {
-                const MarkerSpec& m = shared->markers[i];
+                const MarkerLayout& m = shared->markers[i];
                 engine::SceneObject& o = root.AddChild("Start_" + std::to_string(i));
                 o.transform().SetLocalPosition(m.position);
                 auto& marker = o.AddComponent<PlayerPoint>();

@@ -33,10 +33,10 @@ class FlowFixture {
         Database::ForgetLiveRecords();
         NetworkReachability::SetReachable(true);
         for (int i = 0; i < levels; ++i) {
-            LevelSpec spec;
-            spec.name = "FlowLevel" + std::to_string(i);
-            spec.markers.push_back({{0, -2, 0}});
-            level.AddLevel(spec);
+            LevelLayout layout;
+            layout.name = "FlowLevel" + std::to_string(i);
+            layout.markers.push_back({{0, -2, 0}});
+            level.AddLevel(layout);
         }
     }
     ~FlowFixture() {
