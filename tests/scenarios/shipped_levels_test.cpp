@@ -3,10 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "content/bot_templates.h"
 #include "content/headless_runner.h"
 #include "content/level_scene.h"
 #include "driving/collision_box.h"
@@ -14,7 +15,7 @@
 #include "level/level_markers.h"
 #include "level/level_shapes.h"
 #include "level/map_manager.h"
-#include "platform/assets/asset_paths.h"
+#include "outcome/player_info.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
@@ -26,10 +27,11 @@
 #include "platform/render/render_module.h"
 #include "ui/screen_manager.h"
 
-// Plays the intended solution of every shipped level (tests/scenarios/solutions/level_NN.json, strokes in
-// the map's own frame): the level must be won. Frame by frame it also checks why: each car reaches a
-// destination of its own category with its package, touches no destination of another category, no water,
-// no obstacle and no other car, and at least one star is touched.
+// Plays the intended solution of every shipped level (tests/scenarios/solutions/level_NN.json, strokes
+// in the map's own frame) and checks that it wins cleanly: every car reaches a
+// destination of its own category with its package and all its hit points, touches no destination of
+// another category, no water, no obstacle and no other car, and at least one star is touched. Later
+// levels have bots on the roads; a solution that only survives a bump is not the intended one.
 namespace {
 
 using engine::Bounds;
@@ -37,6 +39,7 @@ using engine::SceneObject;
 
 // Box2D reports a contact once two shapes come within its skin of each other (about 0.02 units).
 constexpr float kContactSkin = 0.03f;
+constexpr int kFrames = 1500;
 
 bool Overlap(const Bounds& a, const Bounds& b) {
     const engine::Vec3 amin = a.min(), amax = a.max(), bmin = b.min(), bmax = b.max();
@@ -44,7 +47,7 @@ bool Overlap(const Bounds& a, const Bounds& b) {
            bmin.y < amax.y + kContactSkin;
 }
 
-// World box of a level object's area, whether it is still authored data or already a physics shape.
+// World box of a level area, whether already a physics shape or still the authored collider.
 std::optional<Bounds> AreaOf(const SceneObject& o) {
     if (auto* c = o.GetComponent<engine::Collider2D>()) return c->bounds();
     auto* authored = o.GetComponent<LevelCollider>();
@@ -54,14 +57,13 @@ std::optional<Bounds> AreaOf(const SceneObject& o) {
         case LevelCollider::Shape::Box: return CollisionBoxBounds(o);
         case LevelCollider::Shape::Circle:
             for (float sx : {-1.f, 1.f})
-                for (float sy : {-1.f, 1.f})
-                    corners.push_back(authored->offset + engine::Vec2{sx, sy} * authored->radius);
+                for (float sy : {-1.f, 1.f}) corners.push_back(authored->offset + engine::Vec2{sx, sy} * authored->radius);
             break;
         case LevelCollider::Shape::Polygon: corners = authored->points; break;
     }
     engine::Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
     for (engine::Vec2 p : corners) {
-        engine::Vec3 w = o.transform().TransformPoint(engine::Vec3(p));
+        const engine::Vec3 w = o.transform().TransformPoint(engine::Vec3(p));
         lo = {std::min(lo.x, w.x), std::min(lo.y, w.y)};
         hi = {std::max(hi.x, w.x), std::max(hi.y, w.y)};
     }
@@ -75,12 +77,20 @@ struct Area {
     Bounds bounds;
 };
 
-class ShippedLevelTest : public ::testing::TestWithParam<int> {};
+struct Car {
+    SceneObject* vehicle;
+    Delivery* delivery;
+    PlayerInfo* info;
+    int startHitPoints;
+    bool loaded;
+    int arrivedFrame = -1;
+};
 
-TEST_P(ShippedLevelTest, TheIntendedSolutionWins) {
-    const int index = GetParam();
-    const std::string solution =
-        fmt::format("{}/scenarios/solutions/level_{:02}.json", STREETSCRIBE_TESTS_DIR, index + 1);
+class ShippedLevelSolution : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShippedLevelSolution, WinsCleanly) {
+    const int number = GetParam();
+    const std::string solution = fmt::format("{}/scenarios/solutions/level_{:02}.json", STREETSCRIBE_TESTS_DIR, number);
     std::vector<content::ScriptStroke> strokes;
     ASSERT_EQ(content::ParseStrokeScript(solution, strokes), "");
 
@@ -94,10 +104,11 @@ TEST_P(ShippedLevelTest, TheIntendedSolutionWins) {
         e.AddModule<engine::RenderModule>(e);
         e.AddModule<engine::Audio>(e);
         auto& results = e.AddModule<ResultJournal>();
+        content::RegisterBotTemplates(e);  // the levels' routes name bots, which must exist before loading
         content::GameData data = content::LoadGameData(e);
-        ASSERT_GT(static_cast<int>(data.maps->maps.size()), index);
+        ASSERT_GE(static_cast<int>(data.maps->maps.size()), number) << "level " << number << " is not in the catalogue";
         content::RegisterLevelScene(e, data);
-        DataPrefs::SaveData("current_map_index", std::to_string(index));
+        DataPrefs::SaveData("current_map_index", std::to_string(number - 1));
         content::AddStrokeInput(e, strokes);
         e.LoadSceneNow(1);
         e.Tick();
@@ -116,28 +127,25 @@ TEST_P(ShippedLevelTest, TheIntendedSolutionWins) {
         std::vector<Bounds> stars;
         for (auto& star : map->stars) stars.push_back(*AreaOf(*star));
 
-        struct CarState {
-            SceneObject* vehicle;
-            Delivery* delivery;
-            bool loaded;
-            int arrivedFrame = -1;
-        };
-        std::vector<CarState> cars;
+        std::vector<Car> cars;
         for (auto& path : map->FollowPaths()) {
             SceneObject* vehicle = path->Cars()[0].get();
             auto* delivery = vehicle->GetComponent<Delivery>();
-            cars.push_back({vehicle, delivery, delivery->IsReceisve()});
+            auto* info = vehicle->GetComponent<PlayerInfo>();
+            ASSERT_NE(info, nullptr);
+            cars.push_back({vehicle, delivery, info, info->Player_HP(), delivery->IsReceisve()});
         }
         ASSERT_FALSE(cars.empty());
         std::vector<bool> starTouched(stars.size(), false);
-        for (int frame = 0; frame < 1500; ++frame) {
+        for (int frame = 0; frame < kFrames; ++frame) {
             e.Tick();
             for (size_t i = 0; i < cars.size(); ++i) {
-                CarState& car = cars[i];
+                Car& car = cars[i];
                 const Bounds box = car.vehicle->GetComponent<engine::BoxCollider2D>()->bounds();
                 for (size_t j = i + 1; j < cars.size(); ++j)
                     ASSERT_FALSE(Overlap(box, cars[j].vehicle->GetComponent<engine::BoxCollider2D>()->bounds()))
                         << "cars " << i << " and " << j << " touch at frame " << frame;
+                ASSERT_EQ(car.info->Player_HP(), car.startHitPoints) << "car " << i << " is hit at frame " << frame;
                 for (const Area& a : areas) {
                     if (!Overlap(box, a.bounds)) continue;
                     const bool own = a.category == car.delivery->PointCategory();
@@ -157,15 +165,14 @@ TEST_P(ShippedLevelTest, TheIntendedSolutionWins) {
             EXPECT_TRUE(cars[i].loaded) << "car " << i << " arrives without its package";
         }
         EXPECT_GE(std::count(starTouched.begin(), starTouched.end(), true), 1);
-        ASSERT_FALSE(results.entries.empty());
+        ASSERT_EQ(results.entries.size(), 1u);
         EXPECT_TRUE(results.entries.front().isWin);
-        EXPECT_EQ(results.entries.size(), 1u);
         EXPECT_GE(results.entries.front().stars, 1);
     }
     engine::PrefsStore::Install(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevelTest, ::testing::Values(0, 1, 2, 3),
-                         [](const auto& info) { return fmt::format("level_{:02}", info.param + 1); });
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevelSolution, ::testing::Range(1, 13),
+                         [](const auto& info) { return fmt::format("level_{:02}", info.param); });
 
 }  // namespace
