@@ -2,6 +2,8 @@
 
 #include "content/bot_templates.h"
 #include "content/level_scene.h"
+#include "services/firebase_init.h"
+#include "services/mobile_ads.h"
 #include "platform/core/engine.h"
 
 namespace content {
@@ -14,6 +16,9 @@ void Register(engine::Engine& engine) {
 
 void RegisterGame(engine::Engine& engine) {
     Register(engine);
+    // The stand-ins for the ads and analytics services the screen flow talks to.
+    if (!engine.module<MobileAds::MobileAdsStandIn>()) engine.AddModule<MobileAds::MobileAdsStandIn>();
+    if (!engine.module<FirebaseSdk>()) engine.AddModule<FirebaseSdk>();
     RegisterLevelScene(engine, LoadGameData(engine));
 }
 

@@ -1,5 +1,9 @@
 #include "content/headless_runner.h"
 
+#include "services/firebase_init.h"
+#include "services/mobile_ads.h"
+#include "ui/scripted_presses.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -281,6 +285,15 @@ int RunHeadless(const engine::AppOptions& appOptions) {
     auto& results = EnsureModule<ResultJournal>(e);
     auto& analytics = EnsureModule<AnalyticsJournal>(e);
     AddStrokeInput(e, std::move(strokes));
+    EnsureModule<MobileAds::MobileAdsStandIn>(e);
+    EnsureModule<FirebaseSdk>(e);
+    std::vector<ScriptedPress> presses;
+    if (!options.scriptPath.empty())
+        if (std::string error = ParseScriptedPresses(options.scriptPath, presses); !error.empty()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+    AddScriptedPresses(e, std::move(presses));
 
     Register(e);
     GameData data = LoadGameData(e);
@@ -292,13 +305,15 @@ int RunHeadless(const engine::AppOptions& appOptions) {
     RegisterLevelScene(e, data);
     if (level >= 0) DataPrefs::SaveData("current_map_index", std::to_string(level));
     e.LoadSceneNow(MapManager::kLevelScene);
+    // The level played, read now: a win advances the saved index before the run ends.
+    MapManager* started = e.FindObjectOfType<MapManager>();
+    const int playedLevel = started ? started->currentMapIndex : level;
 
     const int frames = appOptions.frames >= 0 ? appOptions.frames : 120;
     for (int i = 0; i < frames && !e.quitRequested(); ++i) e.Tick();
 
     ordered_json report;
-    MapManager* manager = e.FindObjectOfType<MapManager>();
-    report["level"] = manager ? manager->currentMapIndex : level;
+    report["level"] = playedLevel;
     report["frames"] = e.clock().frameCount();
     report["outcome"] = results.entries.empty() ? "none" : results.entries.front().isWin ? "win" : "loss";
     ordered_json resultList = ordered_json::array();
@@ -315,6 +330,7 @@ int RunHeadless(const engine::AppOptions& appOptions) {
     for (const auto& ev : analytics.events) {
         ordered_json parameters = ordered_json::object();
         for (const auto& [k, v] : ev.parameters) parameters[k] = v;
+        for (const auto& [k, v] : ev.integerParameters) parameters[k] = v;
         events.push_back({{"name", ev.name}, {"parameters", std::move(parameters)}, {"frame", ev.frame}});
     }
     report["analytics"] = std::move(events);

@@ -1,5 +1,7 @@
 #include "content/level_scene.h"
 
+#include "content/ui_templates.h"
+
 #include <fmt/format.h>
 
 #include "content/car_templates.h"
@@ -158,7 +160,8 @@ void BuildLevelScene(engine::Scene& scene, const GameData& data, const LevelScen
         audioManager.musicMixerGroup = &module->musicGroup();
         audioManager.soundEffectsMixerGroup = &module->sfxGroup();
     }
-    audioManager.sounds = MakeSoundCatalogue(engine);
+    // Only the first manager keeps its catalogue; later copies remove themselves, so skip loading clips.
+    if (!AudioManager::Instance()) audioManager.sounds = MakeSoundCatalogue(engine);
 
     scene.CreateObject("FirebaseInit").AddComponent<FirebaseInit>();
 
@@ -177,6 +180,7 @@ void BuildLevelScene(engine::Scene& scene, const GameData& data, const LevelScen
     mapManager.drawLineTemplate = engine.templates().Find(kDrawLineTemplate);
 
     scene.CreateObject("ScreenManager").AddComponent<ScreenManager>();
+    BuildScreenFlow(scene);
 }
 
 void RegisterLevelScene(engine::Engine& engine, GameData data, LevelSceneSettings settings) {

@@ -45,6 +45,9 @@ protected:
 
 TEST_F(FollowPathTest, AOnePointPathDrivesToThePointAndEndsTheLevelLost) {
     Load({{{0, -2, 0}}});
+    // Kept from the start: a second after the loss the level is torn down and the car no longer shows in
+    // look-ups of active objects.
+    engine::SceneObject* vehicle = fixture.Vehicle(0);
     follower().SetPath({{0, -1, 0}});
     EXPECT_EQ(follower().Path(), (std::vector<Vec3>(4, Vec3{0, -1, 0})));
     fixture.RunSeconds(1.0);
@@ -59,11 +62,11 @@ TEST_F(FollowPathTest, AOnePointPathDrivesToThePointAndEndsTheLevelLost) {
     EXPECT_FALSE(fixture.results.entries[0].isWin);
     EXPECT_EQ(fixture.results.entries[0].stars, -1);
     EXPECT_EQ(fixture.results.entries[0].coins, -1);
-    EXPECT_NE(fixture.Vehicle(0)->FindChild("AnimLoseEmotion"), nullptr);
+    EXPECT_NE(vehicle->FindChild("AnimLoseEmotion"), nullptr);
 
-    const Vec3 stopped = position();
+    const Vec3 stopped = vehicle->transform().position();
     fixture.RunSeconds(0.5);
-    EXPECT_EQ(position(), stopped);
+    EXPECT_EQ(vehicle->transform().position(), stopped);
     EXPECT_EQ(fixture.results.entries.size(), 1u);
 }
 

@@ -73,7 +73,7 @@ TEST_F(HeadlessLevelTest, AStrokeThatStopsShortOfTheDestinationLosesTheLevel) {
         stops += s["clip"] == "motorcycleSfx" && s["kind"] == "stop";
     }
     EXPECT_GE(motorcycle, 3);
-    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(stops, 2);  // once as the last car finishes, once more when the level is torn down
     EXPECT_EQ(report["prefs"]["current_map_index"], "0");
     EXPECT_TRUE(report["analytics"].empty());  // a debug build sends nothing
 }

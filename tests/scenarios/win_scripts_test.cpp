@@ -126,8 +126,9 @@ TEST(LossScripts, EachOtherWayOfLosingShowsWhy) {
     const Case cases[] = {
         // The car sinks: finished in the water, one heart lost, no crash.
         {"water_level_01", 1, {{1, true}}, {}, {"crashSfx", "humanSfx"}, 1},
-        // The barrier wrecks the green car at once; the blue car still arrives.
-        {"obstacle_level_08", 8, {{kHurt, false}, {2, true}}, {}, {"crashSfx"}, 1},
+        // The barrier wrecks the green car at once; a second later the level is torn down for the result
+        // popup, before the unhurt blue car gets home.
+        {"obstacle_level_08", 8, {{kHurt, false}, {2, false}}, {}, {"crashSfx"}, 1},
         // Two player cars meet: both wrecked, both report the loss.
         {"crash_level_02", 2, {{kHurt, false}, {kHurt, false}}, {{"crashSfx", 2}, {"fireSfx", 2}}, {}, 2},
         // The blue car skips its kiosk: both arrive, and the last arrival has no parcel.
