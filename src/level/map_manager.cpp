@@ -11,7 +11,7 @@
 #include "effects/particle_manager.h"
 #include "level/level_markers.h"
 #include "level/star_point.h"
-#include "outcome/decimal.h"
+#include "progress/util/saved_entries.h"
 #include "outcome/map_result.h"
 #include "outcome/player_info.h"
 #include "platform/core/log.h"
@@ -48,7 +48,7 @@ bool LineColorForCategory(PointCategory category, engine::Color& out) {
 
 void MapManager::Awake() {
     ValidateNullTemplates();
-    std::optional<int32_t> saved = ParseDecimalInt32(DataPrefs::LoadData(kCurrentMapIndex));
+    std::optional<int32_t> saved = Util::ParseDecimal(DataPrefs::LoadData(kCurrentMapIndex));
     currentMapIndex = saved ? *saved : mapPlay;
     const int32_t levels = mapInfoSO ? static_cast<int32_t>(mapInfoSO->maps.size()) : 0;
     if (levels > 0 && (currentMapIndex < 0 || currentMapIndex >= levels)) {

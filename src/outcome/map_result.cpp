@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "outcome/decimal.h"
+#include "progress/util/saved_entries.h"
 #include "platform/prefs/data_prefs.h"
 
 namespace {
@@ -14,4 +14,4 @@ void MapResult::EndLevel(bool isWin) {
     DataPrefs::SaveData(kKeyStorageData, std::to_string(GetKeyPrefs() + _keys));
 }
 
-int32_t MapResult::GetKeyPrefs() const { return ParseDecimalInt32(DataPrefs::LoadData(kKeyStorageData)).value_or(0); }
+int32_t MapResult::GetKeyPrefs() const { return Util::ParseDecimal(DataPrefs::LoadData(kKeyStorageData)).value_or(0); }

@@ -11,7 +11,7 @@
 #include "level/level_enums.h"
 #include "level/level_markers.h"
 #include "level/map_manager.h"
-#include "outcome/decimal.h"
+#include "progress/util/saved_entries.h"
 #include "outcome/map_result.h"
 #include "outcome/player_info.h"
 #include "platform/core/engine.h"
@@ -38,7 +38,7 @@ bool HasTag(const engine::SceneObject& o, Tag tag) { return o.CompareTag(TagName
 }  // namespace
 
 bool EarnsBonusPopup(std::string_view savedKeyCounter, int32_t keysThisLevel) {
-    const std::optional<int32_t> saved = ParseDecimalInt32(savedKeyCounter);
+    const std::optional<int32_t> saved = Util::ParseDecimal(savedKeyCounter);
     return saved && *saved >= TriggerController::totalKeysPerBounus && keysThisLevel >= 1;
 }
 

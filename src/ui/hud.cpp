@@ -7,7 +7,7 @@
 
 #include "level/map_manager.h"
 
-#include "outcome/decimal.h"
+#include "progress/util/saved_entries.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/data_prefs.h"
@@ -28,7 +28,7 @@ void CurrencyView::OnEnable() {
 void CurrencyView::SetCoinUI(int32_t coin) {
     engine::Text* label = coinNumber.get();
     if (!label) return;
-    std::optional<int32_t> shown = ParseDecimalInt32(label->text());
+    std::optional<int32_t> shown = Util::ParseDecimal(label->text());
     if (!shown) {
         engine::Debug::LogWarning(fmt::format(
             "CurrencyView: the coin label reads \"{}\", not a number; counting from 0", label->text()));

@@ -5,7 +5,7 @@
 #include "audio/audio_manager.h"
 #include "effects/particle_manager.h"
 #include "level/map_manager.h"
-#include "outcome/decimal.h"
+#include "progress/util/saved_entries.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/prefs/data_prefs.h"
@@ -27,7 +27,7 @@ void ScreenManager::OnEnable() {
     _mapManager = engine().FindObjectOfType<::MapManager>();
     if (PopupController* popups = popupController.get()) popups->HiddenPopupResult();
     keyMapIndex = DataPrefs::LoadData("current_map_index");
-    currentMapIndex = ParseDecimalInt32(keyMapIndex).value_or(0);
+    currentMapIndex = Util::ParseDecimal(keyMapIndex).value_or(0);
 }
 
 void ScreenManager::ShowUIResult(bool isWin, int32_t star, int32_t coin) {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "outcome/decimal.h"
+#include "progress/util/saved_entries.h"
 #include "outcome/map_result.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
@@ -97,7 +97,7 @@ TEST(DecimalTextTest, ReadsSignedThirtyTwoBitDecimals) {
         {"3x", std::nullopt},               {"-", std::nullopt}, {"1 2", std::nullopt},
         {"99999999999999999999", std::nullopt},
     };
-    for (auto& [text, expected] : cases) EXPECT_EQ(ParseDecimalInt32(text), expected) << '"' << text << '"';
+    for (auto& [text, expected] : cases) EXPECT_EQ(Util::ParseDecimal(text), expected) << '"' << text << '"';
 }
 
 }  // namespace
