@@ -1,6 +1,7 @@
 #include "content/level_scene.h"
 
 #include "content/ui_templates.h"
+#include "platform/ui/text.h"
 
 #include <fmt/format.h>
 
@@ -70,6 +71,20 @@ engine::RectTransform& AddPanel(SceneObject& canvas, const char* name, bool top,
         image.SetSprite(assets->LoadSprite(top ? "Sprites/UI/panel_top" : "Sprites/UI/panel_bottom"));
     image.SetRaycastTarget(false);
     return rect;
+}
+
+// A one-line reminder of the rule of play in the bottom strip.
+void AddHint(SceneObject& panel, const char* text) {
+    SceneObject& hint = panel.AddChild("Hint");
+    auto& rect = hint.AddComponent<engine::RectTransform>();
+    rect.SetAnchors({0.06f, 0.15f}, {0.94f, 0.85f});
+    rect.SetSizeDelta({0, 0});
+    auto& label = hint.AddComponent<engine::Text>();
+    label.SetText(text);
+    label.SetFontSize(44);
+    label.SetBold(true);
+    label.SetColor(engine::Color::FromBytes(90, 96, 120));
+    label.SetShrinkToFit(true);
 }
 
 }  // namespace
@@ -148,6 +163,7 @@ void BuildLevelScene(engine::Scene& scene, const GameData& data, const LevelScen
     canvasObject.AddComponent<engine::Canvas>();
     engine::RectTransform& top = AddPanel(canvasObject, "TopPanel", true, settings.topPanelHeight, engine);
     engine::RectTransform& bottom = AddPanel(canvasObject, "BottomPanel", false, settings.bottomPanelHeight, engine);
+    AddHint(bottom.gameObject(), "Draw a path from each car to its own colour");
 
     SceneObject& particles = scene.CreateObject("ParticleManager");
     auto& particleManager = particles.AddComponent<ParticleManager>();
