@@ -234,8 +234,11 @@ SceneObject& BuildResultPopup(Builder& b, SceneObject& popups, Vec2 reference, f
     wheel.GetComponent<engine::Image>()->SetRaycastTarget(false);
     ui.wheelRewardedBoost = &wheel;
     const float labelRadius = 0.76f * 150.f * wheelH / 160.f;
+    // Segment centres, left to right, in degrees from upright: the art's segments follow the offer's
+    // edges at 31 and 60 degrees.
+    const float kLabelDegrees[] = {75.f, 45.5f, 0.f, -45.5f, -75.f};
     for (int i = 0; i < 5; ++i) {
-        const float degrees = 72.f - 36.f * i;  // from the left segment to the right one
+        const float degrees = kLabelDegrees[i];
         const float r = degrees * engine::kDeg2Rad;
         engine::Text& label = b.Label(wheel, fmt::format("Label_{}", i), kWheelLabels[i],
                                       {{0.5f, pivotY},
