@@ -1,5 +1,8 @@
 #include "content/car_templates.h"
 
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+
 #include "content/effect_templates.h"
 
 #include "driving/follow_path.h"
@@ -71,10 +74,19 @@ void BuildCar(const CarKind& kind, engine::Engine& engine, SceneObject& root) {
 
     SceneObject& indicator = vehicle.AddChild("UIHealthPoint");
     indicator.transform().SetLocalPosition({0, size.y * 0.5f + 0.2f, 0});
+    auto& labelCanvas = indicator.AddComponent<engine::Canvas>();  // follows the car above the map
+    labelCanvas.SetRenderMode(engine::Canvas::RenderMode::WorldSpace);
+    labelCanvas.SetWorldSize({120, 70});
+    labelCanvas.SetSortingOrder(5);
     SceneObject& label = indicator.AddChild("HPLostText");
+    auto& labelRect = label.AddComponent<engine::RectTransform>();
+    labelRect.SetAnchors({0, 0}, {1, 1});
+    labelRect.SetSizeDelta({0, 0});
     auto& text = label.AddComponent<engine::Text>();
     text.SetColor(engine::Color::FromBytes(240, 72, 62));
     text.SetBold(true);
+    text.SetFontSize(48);
+    text.SetOutline(engine::Color::White(), 4);
     indicator.SetActive(false);
 
     SceneObject& smoke = vehicle.AddChild("Smoke");

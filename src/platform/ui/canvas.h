@@ -62,6 +62,17 @@ class UiBehaviour : public Component {
 
 class Canvas : public Component {
   public:
+    // An overlay covers the screen; a world-space canvas is a small panel that follows its object through
+    // the main camera (labels over cars), drawn with the UI, on top of the world.
+    enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
+    RenderMode renderMode() const { return renderMode_; }
+    void SetRenderMode(RenderMode mode) { renderMode_ = mode; }
+    // World-space canvases: world units per canvas unit, and the panel's size in canvas units.
+    float worldUnitsPerCanvasUnit() const { return worldUnitsPerCanvasUnit_; }
+    void SetWorldUnitsPerCanvasUnit(float units) { worldUnitsPerCanvasUnit_ = units; }
+    Vec2 worldSize() const { return worldSize_; }
+    void SetWorldSize(Vec2 canvasUnits) { worldSize_ = canvasUnits; }
+
     int sortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order);
     // Screen pixels per canvas unit: from the CanvasScaler on the same object, 1 without one.
@@ -84,6 +95,9 @@ class Canvas : public Component {
     void Collect(const SceneObject& o, bool isRoot);
 
     int sortingOrder_ = 0;
+    RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;
+    float worldUnitsPerCanvasUnit_ = 0.01f;
+    Vec2 worldSize_{100, 100};
     bool dirty_ = true;
     std::vector<UiBehaviour*> elements_;
     RenderModule* module_ = nullptr;

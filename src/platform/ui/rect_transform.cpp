@@ -5,13 +5,34 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
+#include "platform/render/camera.h"
 #include "platform/ui/canvas.h"
 
 namespace engine {
 
 namespace {
 
+// A world-space canvas: its rectangle is centred on its object's screen point, scaled by the camera.
+bool WorldLayout(const Engine& engine, const Canvas& canvas, RectTransform::LayoutResult& out) {
+    Camera* camera = Camera::main(const_cast<Engine&>(engine));
+    if (!camera || !(camera->orthographicSize() > 0)) return false;
+    const Vec3 at = camera->WorldToScreenPoint(canvas.transform().position());
+    float s = engine.screen().height / (2 * camera->orthographicSize()) * canvas.worldUnitsPerCanvasUnit();
+    if (!(s > 0)) return false;
+    const Vec2 size = canvas.worldSize();
+    out.rect = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
+    out.toScreen = Affine2D{};
+    out.toScreen.a = s;
+    out.toScreen.d = s;
+    out.toScreen.tx = at.x;
+    out.toScreen.ty = at.y;
+    return true;
+}
+
 RectTransform::LayoutResult RootLayout(const Engine& engine, const Canvas* canvas) {
+    RectTransform::LayoutResult world;
+    if (canvas && canvas->renderMode() == Canvas::RenderMode::WorldSpace && WorldLayout(engine, *canvas, world))
+        return world;
     const ScreenInfo& screen = engine.screen();
     float s = canvas ? canvas->scaleFactor() : 1.0f;
     if (!(s > 0)) s = 1;

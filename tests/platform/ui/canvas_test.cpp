@@ -131,3 +131,24 @@ TEST_F(RectLayout, DisabledCanvasOrInactiveObjectDrawsNothingAndOrderFollowsSort
     r.engine.Tick();
     EXPECT_TRUE(r.Drawn().empty());
 }
+
+TEST(WorldCanvas, FollowsItsObjectThroughTheCameraAndScalesWithTheZoom) {
+    test::HeadlessRender r{540, 960};
+    test::AddMainCamera(r.engine, 8);  // 60 pixels per world unit
+    SceneObject& car = r.engine.activeScene().CreateObject("car");
+    car.transform().SetPosition({2, -1, 0});
+    SceneObject& board = r.engine.activeScene().CreateObject("label board", &car);
+    board.transform().SetLocalPosition({0, 1, 0});
+    auto& canvas = board.AddComponent<Canvas>();
+    canvas.SetRenderMode(Canvas::RenderMode::WorldSpace);
+    canvas.SetWorldSize({100, 50});  // 1 x 0.5 world units at 0.01 units per canvas unit
+    SceneObject& label = r.engine.activeScene().CreateObject("label", &board);
+    auto& rect = label.AddComponent<RectTransform>();
+    rect.Stretch();
+    // Centred on (2, 0) in the world: the screen point (270 + 120, 480 + 0).
+    ExpectCorners(rect, {390 - 30, 480 - 15}, {390 + 30, 480 + 15});
+    car.transform().SetPosition({0, 0, 0});
+    ExpectCorners(rect, {270 - 30, 480 + 60 - 15}, {270 + 30, 480 + 60 + 15});
+    Camera::main(r.engine)->SetOrthographicSize(4);  // zoomed in: 120 pixels per world unit
+    ExpectCorners(rect, {270 - 60, 480 + 120 - 30}, {270 + 60, 480 + 120 + 30});
+}
