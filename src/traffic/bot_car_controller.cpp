@@ -129,9 +129,13 @@ void BotCarController::RotateTowardsNextWaypoint(int right, int top, int left, i
 engine::Routine BotCarController::WaitAndReset() {
     isMoving = false;
     if (_spriteRenderer) _spriteRenderer->SetEnabled(false);
+    // A hidden bot must not hit anyone: where a route ends inside the map the player would be struck by
+    // nothing visible. Its colliders wait with it.
+    SetCollidersEnabled(false);
     co_await engine::Wait(timeDelayStart);
 
     if (_spriteRenderer) _spriteRenderer->SetEnabled(true);
+    if (!_shouldMove) SetCollidersEnabled(true);
     currentWaypointIndex = 0;
     // A missing first waypoint is reported by the next move.
     if (_waypoints && !_waypoints->empty())
@@ -141,6 +145,11 @@ engine::Routine BotCarController::WaitAndReset() {
 }
 
 void BotCarController::OnTriggerEnter2D(engine::Collider2D& other) { OnTouchedBy(other.gameObject()); }
+
+void BotCarController::SetCollidersEnabled(bool on) {
+    if (_boxCollider) _boxCollider->SetEnabled(on);
+    if (_polygonCollider) _polygonCollider->SetEnabled(on);
+}
 
 void BotCarController::OnTouchedBy(engine::SceneObject& other) {
     if (!other.CompareTag(TagName(Tag::Player))) return;
@@ -180,8 +189,7 @@ CollisionDirection BotCarController::GetCollisionDirection(Vec2 direction) {
 void BotCarController::MoveToTarget() {
     const float dt = engine().clock().deltaTime();
     _lerpTime += dt;
-    if (_boxCollider) _boxCollider->SetEnabled(false);
-    if (_polygonCollider) _polygonCollider->SetEnabled(false);
+    SetCollidersEnabled(false);
 
     const Vec3 position = transform().position();
     transform().SetPosition(position + (_targetPosition - position) * engine::Clamp01(_lerpTime * speedMoveOutCamera));

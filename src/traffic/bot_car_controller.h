@@ -76,7 +76,9 @@ private:
     engine::Vec3 _targetPosition;
     engine::Handle<Animation::SpriteAnimation> _spriteAnimation;
     engine::Handle<engine::TrailRenderer> _trail;
-    // The colliders a knock switches off, found on activation with the other parts.
+    // The colliders a knock (for good) or a hidden restart wait (for its length) switches off, found on
+    // activation with the other parts.
+    void SetCollidersEnabled(bool on);
     engine::Handle<engine::BoxCollider2D> _boxCollider;
     engine::Handle<engine::PolygonCollider2D> _polygonCollider;
 };

@@ -60,10 +60,15 @@ TEST(BotRoute, OneWaypointRouteHidesForTheDelayThenArrivesAgain) {
         BotCarController& bot = world.Bot(CategoryBot::Car, world.Route({{3, 4}}));
         bot.timeDelayStart = c.delaySeconds;
         auto& sprite = TrafficWorld::SpriteOf(bot);
+        auto* box = bot.gameObject().GetComponent<engine::BoxCollider2D>();
+        auto* polygon = bot.gameObject().GetComponent<engine::PolygonCollider2D>();
 
         world.engine().TickFrames(2);  // arrives, then finds its route done
         EXPECT_FALSE(sprite.enabled());
         EXPECT_FALSE(bot.isMoving);
+        // Hidden, it hits nobody.
+        EXPECT_FALSE(box->enabled());
+        EXPECT_FALSE(polygon->enabled());
         bot.transform().SetPosition({9, 9, 0});  // the restart puts it back on the first waypoint
         for (int frame = 3; frame < c.showFrame; ++frame) {
             world.engine().Tick();
@@ -71,6 +76,8 @@ TEST(BotRoute, OneWaypointRouteHidesForTheDelayThenArrivesAgain) {
         }
         world.engine().Tick();
         EXPECT_TRUE(sprite.enabled());
+        EXPECT_TRUE(box->enabled());
+        EXPECT_TRUE(polygon->enabled());
         EXPECT_TRUE(bot.isMoving);
         EXPECT_EQ(bot.currentWaypointIndex, 0);
         ExpectAt(bot, {3, 4});
