@@ -12,11 +12,10 @@ namespace {
 constexpr int kCount = 1000;
 
 class Ticker : public engine::Component {
-public:
+  public:
     int ticks = 0;
     void Update() override { ++ticks; }
 };
-
 
 void BM_EmptyFrame(benchmark::State& state) {
     engine::Engine e;
@@ -50,7 +49,8 @@ BENCHMARK(BM_ComponentTicks);
 void BM_ComponentTicksFloor(benchmark::State& state) {
     engine::Engine e;
     std::vector<engine::Component*> items;
-    for (int i = 0; i < kCount; ++i) items.push_back(&e.activeScene().CreateObject("o").AddComponent<Ticker>());
+    for (int i = 0; i < kCount; ++i)
+        items.push_back(&e.activeScene().CreateObject("o").AddComponent<Ticker>());
     for (auto _ : state) {
         for (engine::Component* c : items) c->Update();
         benchmark::ClobberMemory();
@@ -59,7 +59,7 @@ void BM_ComponentTicksFloor(benchmark::State& state) {
 BENCHMARK(BM_ComponentTicksFloor);
 
 class Waiter : public engine::Component {
-public:
+  public:
     int resumes = 0;
     engine::Routine Loop() {
         for (;;) {
@@ -86,7 +86,9 @@ BENCHMARK(BM_RoutinesResume);
 // The floor for routines: resuming the same number of bare coroutine handles.
 struct Bare {
     struct promise_type {
-        Bare get_return_object() { return {engine::coro::coroutine_handle<promise_type>::from_promise(*this)}; }
+        Bare get_return_object() {
+            return {engine::coro::coroutine_handle<promise_type>::from_promise(*this)};
+        }
         engine::coro::suspend_always initial_suspend() noexcept { return {}; }
         engine::coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -117,8 +119,9 @@ BENCHMARK(BM_RoutinesResumeFloor);
 
 int main(int argc, char** argv) {
     engine::Debug::SetConsoleEnabled(false);
-    return bench::RunAndReport(argc, argv,
-                               {{"empty headless frame", "BM_EmptyFrame", "BM_EmptyFrameFloor", 1, "ns"},
-                                {"component tick", "BM_ComponentTicks", "BM_ComponentTicksFloor", kCount, "ns"},
-                                {"routine resume", "BM_RoutinesResume", "BM_RoutinesResumeFloor", kCount, "ns"}});
+    return bench::RunAndReport(
+        argc, argv,
+        {{"empty headless frame", "BM_EmptyFrame", "BM_EmptyFrameFloor", 1, "ns"},
+         {"component tick", "BM_ComponentTicks", "BM_ComponentTicksFloor", kCount, "ns"},
+         {"routine resume", "BM_RoutinesResume", "BM_RoutinesResumeFloor", kCount, "ns"}});
 }

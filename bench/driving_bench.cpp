@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "figure.h"
 #include "content/level_scene.h"
 #include "driving/curve.h"
 #include "driving/follow_path.h"
 #include "driving/follow_path_manager.h"
 #include "driving/line.h"
+#include "figure.h"
 #include "level/map_manager.h"
 #include "outcome/player_info.h"
 #include "platform/audio/audio.h"
@@ -135,7 +135,8 @@ void BM_DrawingFramesFloor(benchmark::State& state) {
     for (int i = 0; i < kStrokePoints; ++i) stroke.push_back(StrokePoint({-3.5f, -6, 0}, i));
     const Curve curve(stroke);
     for (auto _ : state)
-        for (int i = 0; i < kStrokePoints; ++i) benchmark::DoNotOptimize(curve.GetPosition(static_cast<float>(i)));
+        for (int i = 0; i < kStrokePoints; ++i)
+            benchmark::DoNotOptimize(curve.GetPosition(static_cast<float>(i)));
 }
 BENCHMARK(BM_DrawingFramesFloor);
 
@@ -143,8 +144,9 @@ BENCHMARK(BM_DrawingFramesFloor);
 
 int main(int argc, char** argv) {
     engine::Debug::SetConsoleEnabled(false);
-    return bench::RunAndReport(argc, argv,
-                               {{"physics tick, three cars driving", "BM_DrivingTick", "BM_DrivingTickFloor", 1, "ns"},
-                                {"drawing frame, 200-point stroke", "BM_DrawingFrames", "BM_DrawingFramesFloor",
-                                 kStrokePoints, "ns"}});
+    return bench::RunAndReport(
+        argc, argv,
+        {{"physics tick, three cars driving", "BM_DrivingTick", "BM_DrivingTickFloor", 1, "ns"},
+         {"drawing frame, 200-point stroke", "BM_DrawingFrames", "BM_DrawingFramesFloor", kStrokePoints,
+          "ns"}});
 }

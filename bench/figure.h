@@ -11,15 +11,15 @@
 namespace bench {
 
 struct Figure {
-    std::string label;      // printed name of the figure
-    std::string benchmark;  // benchmark measuring our code
-    std::string floor;      // benchmark measuring the bare floor
+    std::string label;        // printed name of the figure
+    std::string benchmark;    // benchmark measuring our code
+    std::string floor;        // benchmark measuring the bare floor
     double perIteration = 1;  // divides the per-iteration time (e.g. 1000 for a cost per component)
     std::string unit = "ns";
 };
 
 class CollectingReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (!r.error_occurred && r.run_type == Run::RT_Iteration)
@@ -28,10 +28,14 @@ public:
     }
     static double ToNs(benchmark::TimeUnit u) {
         switch (u) {
-            case benchmark::kNanosecond: return 1;
-            case benchmark::kMicrosecond: return 1e3;
-            case benchmark::kMillisecond: return 1e6;
-            case benchmark::kSecond: return 1e9;
+            case benchmark::kNanosecond:
+                return 1;
+            case benchmark::kMicrosecond:
+                return 1e3;
+            case benchmark::kMillisecond:
+                return 1e6;
+            case benchmark::kSecond:
+                return 1e9;
         }
         return 1;
     }
@@ -58,7 +62,8 @@ inline int RunAndReport(int argc, char** argv, const std::vector<Figure>& figure
             ++missing;
             continue;
         }
-        double v = FromNs(a->second / f.perIteration, f.unit), fl = FromNs(b->second / f.perIteration, f.unit);
+        double v = FromNs(a->second / f.perIteration, f.unit),
+               fl = FromNs(b->second / f.perIteration, f.unit);
         std::printf("%s: %.3f %s (floor %.3f %s, ratio %.2f)\n", f.label.c_str(), v, f.unit.c_str(), fl,
                     f.unit.c_str(), fl > 0 ? v / fl : 0.0);
     }

@@ -43,11 +43,13 @@ constexpr int kWindowTicks = 150;  // 3 s of driving, before the first car arriv
 constexpr float kTick = 0.02f;     // one frame per physics tick
 constexpr double kTickBudgetUs = 20000;
 
-std::string WinScript() { return std::string(STREETSCRIBE_SOURCE_ASSETS) + "/../tests/scenarios/win_scripts/level_12.json"; }
+std::string WinScript() {
+    return std::string(STREETSCRIBE_SOURCE_ASSETS) + "/../tests/scenarios/win_scripts/level_12.json";
+}
 
 // The level scene of the busiest level, played from its start until all three cars drive.
 class BusyLevel {
-public:
+  public:
     BusyLevel() {
         engine::Debug::SetConsoleEnabled(false);
         store_.OpenInMemory();
@@ -62,14 +64,17 @@ public:
         // The level template spawns its bots: where the game's level does not yet carry its bot
         // spawner, one is added here, so that the measurement has every bot of the level.
         engine::TemplateRef level = data.maps->maps.at(kBusiestLevel).mapObject;
-        data.maps->maps[kBusiestLevel].mapObject = e_.templates().Register(level->name + "_traffic", [level](engine::SceneObject& root) {
-            level->build(root);
-            root.SetName(level->name);
-            if (!root.GetComponent<BotCarGroup>()) root.AddComponent<BotCarGroup>().botCarDataList = BotCarDataFromLevel(root);
-        });
+        data.maps->maps[kBusiestLevel].mapObject =
+            e_.templates().Register(level->name + "_traffic", [level](engine::SceneObject& root) {
+                level->build(root);
+                root.SetName(level->name);
+                if (!root.GetComponent<BotCarGroup>())
+                    root.AddComponent<BotCarGroup>().botCarDataList = BotCarDataFromLevel(root);
+            });
         content::RegisterLevelScene(e_, data);
         std::vector<content::ScriptStroke> strokes;
-        if (std::string error = content::ParseStrokeScript(WinScript(), strokes); !error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+        if (std::string error = content::ParseStrokeScript(WinScript(), strokes); !error.empty())
+            std::fprintf(stderr, "%s\n", error.c_str());
         for (const auto& s : strokes) {
             paths_.push_back(s.points);
             // The script's last stroke lifts on the frame after its last point; the cars start 0.5 s later.
@@ -93,7 +98,8 @@ public:
         for (size_t i = 0; i < lines.size() && i < paths_.size(); ++i) {
             auto& points = lines[i]->Points();
             points.clear();
-            for (engine::Vec2 p : paths_[i]) points.push_back(root->transform().TransformPoint({p.x, p.y, 0}));
+            for (engine::Vec2 p : paths_[i])
+                points.push_back(root->transform().TransformPoint({p.x, p.y, 0}));
         }
         for (auto& line : lines) line->PathCompleted();
         for (int i = 0; i < 5; ++i) e_.Tick(kTick);
@@ -121,7 +127,7 @@ public:
         return n;
     }
 
-private:
+  private:
     engine::PrefsStore store_;
     engine::Engine e_;
     std::vector<std::vector<engine::Vec2>> paths_;
@@ -143,7 +149,8 @@ void BM_BusiestLevelTick(benchmark::State& state) {
         state.PauseTiming();
         const bool intact = level.DrivingCars() == 3 && level.KnockedBots() == 0;
         if (!intact) {
-            std::fprintf(stderr, "driving %d knocked %d bots %d\n", level.DrivingCars(), level.KnockedBots(), level.Bots());
+            std::fprintf(stderr, "driving %d knocked %d bots %d\n", level.DrivingCars(), level.KnockedBots(),
+                         level.Bots());
             state.SkipWithError("the window lost a car or a bot");
             break;
         }
@@ -158,12 +165,12 @@ BENCHMARK(BM_BusiestLevelTick)->Unit(benchmark::kMillisecond);
 // cars as dynamic ones, moved each tick to the poses the level gave them.
 struct Recorded {
     std::unique_ptr<b2World> world;
-    std::vector<b2Body*> moving;                        // bots and cars
-    std::vector<std::vector<b2Transform>> poses;        // [tick][moving body]
+    std::vector<b2Body*> moving;                  // bots and cars
+    std::vector<std::vector<b2Transform>> poses;  // [tick][moving body]
 };
 
 class BeginRecorder : public b2ContactListener {
-public:
+  public:
     long begun = 0;
     void BeginContact(b2Contact*) override { ++begun; }
 };
@@ -246,7 +253,8 @@ void BM_BusiestLevelTickFloor(benchmark::State& state) {
     r.world->SetContactListener(&recorder);
     for (auto _ : state) {
         for (const std::vector<b2Transform>& pose : r.poses) {
-            for (size_t i = 0; i < r.moving.size(); ++i) r.moving[i]->SetTransform(pose[i].p, pose[i].q.GetAngle());
+            for (size_t i = 0; i < r.moving.size(); ++i)
+                r.moving[i]->SetTransform(pose[i].p, pose[i].q.GetAngle());
             r.world->Step(kTick, 8, 3);
             for (b2Body* b : r.moving) benchmark::DoNotOptimize(b->GetPosition());
         }

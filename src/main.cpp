@@ -30,8 +30,9 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::printf("%s", engine::AppUsage().c_str());
-        std::printf("       streetscribe --check-levels [FILES]\n"
-                    "       streetscribe --headless --level N --script FILE --frames F --report OUT.json\n");
+        std::printf(
+            "       streetscribe --check-levels [FILES]\n"
+            "       streetscribe --headless --level N --script FILE --frames F --report OUT.json\n");
         return 0;
     }
     if (options.version) {
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
             content::HeadlessOptions play;
             std::vector<content::ScriptStroke> strokes;
             std::string bad = content::ParseHeadlessOptions(options.extra, play);
-            if (bad.empty() && !play.scriptPath.empty()) bad = content::ParseStrokeScript(play.scriptPath, strokes);
+            if (bad.empty() && !play.scriptPath.empty())
+                bad = content::ParseStrokeScript(play.scriptPath, strokes);
             if (!bad.empty()) {
                 std::fprintf(stderr, "%s\n", bad.c_str());
                 return 2;

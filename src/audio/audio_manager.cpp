@@ -29,7 +29,7 @@ void AudioManager::Awake() {
         channel.SetLoop(s.isLoop);
         channel.SetVolume(s.volume);
         channel.SetOutputAudioMixerGroup(s.audioType == Sound::AudioTypes::music ? musicMixerGroup
-                                                                                  : soundEffectsMixerGroup);
+                                                                                 : soundEffectsMixerGroup);
         if (s.playOnStart) channel.Play();
     }
 }
@@ -59,5 +59,6 @@ void AudioManager::Stop(const std::string& clipname) {
 }
 
 void AudioManager::StopAll() {
-    for (const char* name : {"carEngineSfx", "policeSfx", "motorcycleSfx", "fireSfx", "ambulanceSfx"}) Stop(name);
+    for (const char* name : {"carEngineSfx", "policeSfx", "motorcycleSfx", "fireSfx", "ambulanceSfx"})
+        Stop(name);
 }

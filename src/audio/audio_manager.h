@@ -23,7 +23,7 @@ struct Sound {
 };
 
 class AudioManager : public engine::Component {
-public:
+  public:
     static AudioManager* Instance() { return instance_.get(); }
 
     engine::AudioMixerGroup* musicMixerGroup = nullptr;
@@ -39,7 +39,7 @@ public:
     // Stops the running-vehicle and fire sounds; every other entry, music included, plays on.
     void StopAll();
 
-private:
+  private:
     Sound* Find(const std::string& clipname);
 
     static engine::Handle<AudioManager> instance_;

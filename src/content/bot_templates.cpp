@@ -72,7 +72,8 @@ void BuildBot(const BotKind& kind, engine::SceneObject& root) {
     engine::Assets* assets = root.scene().engine().module<engine::Assets>();
     static bool missingAssetsLogged = false;
     if (!assets && !missingAssetsLogged) {
-        engine::Debug::LogError("bot templates: the engine has no asset loader; bots are built without sprites");
+        engine::Debug::LogError(
+            "bot templates: the engine has no asset loader; bots are built without sprites");
         missingAssetsLogged = true;
     }
     auto frame = [&](const char* direction, int index) {
@@ -89,8 +90,9 @@ void BuildBot(const BotKind& kind, engine::SceneObject& root) {
 
     auto& animation = root.AddComponent<Animation::SpriteAnimation>();
     animation.SetFrameRate(kind.secondsPerFrame);
-    animation.SetClips({Animation::AnimationClip(std::string(kind.spriteStem) + "_ud", std::move(upDown), true),
-                        Animation::AnimationClip(std::string(kind.spriteStem) + "_lr", std::move(leftRight), true)});
+    animation.SetClips(
+        {Animation::AnimationClip(std::string(kind.spriteStem) + "_ud", std::move(upDown), true),
+         Animation::AnimationClip(std::string(kind.spriteStem) + "_lr", std::move(leftRight), true)});
     animation.statusAnimation = Animation::StatusAnimation::RunTopOrDown;
 
     AddBotCollider(root, kind.collider, size);
@@ -113,7 +115,8 @@ const std::vector<std::string_view>& BotTemplateNames() {
 
 void RegisterBotTemplates(engine::Engine& engine) {
     for (const BotKind& kind : kBotKinds)
-        engine.templates().Register(std::string(kind.name), [&kind](engine::SceneObject& root) { BuildBot(kind, root); });
+        engine.templates().Register(std::string(kind.name),
+                                    [&kind](engine::SceneObject& root) { BuildBot(kind, root); });
 }
 
 }  // namespace content

@@ -27,14 +27,17 @@ int PrintLogProblems(const engine::LogCapture& capture) {
 
 }  // namespace
 
-int RunCheckLevels(const std::vector<std::string>& files) { return RunCheckLevels(files, DefaultAssetsRoot()); }
+int RunCheckLevels(const std::vector<std::string>& files) {
+    return RunCheckLevels(files, DefaultAssetsRoot());
+}
 
 int RunCheckLevels(const std::vector<std::string>& files, const std::string& assetsRoot) {
     engine::Debug::SetConsoleEnabled(false);  // stdout carries the report alone
     engine::Engine engine;
     engine.AddModule<engine::Assets>();  // sprites resolve at spawn, so a missing file is reported
     Register(engine);
-    if (!engine.templates().Has(std::string(kDefaultStarTemplate))) RegisterLevelTemplates(engine.templates());
+    if (!engine.templates().Has(std::string(kDefaultStarTemplate)))
+        RegisterLevelTemplates(engine.templates());
 
     LevelLoaderOptions options;
     options.assetsRoot = assetsRoot;
@@ -71,7 +74,8 @@ int RunCheckLevels(const std::vector<std::string>& files, const std::string& ass
     }
     engine::Debug::SetConsoleEnabled(true);
     if (failed > 0 || !catalogueClean) {
-        std::printf("failed: %d of %zu levels%s\n", failed, levels.size(), catalogueClean ? "" : ", and the catalogue");
+        std::printf("failed: %d of %zu levels%s\n", failed, levels.size(),
+                    catalogueClean ? "" : ", and the catalogue");
         return 1;
     }
     std::printf("ok: %zu levels\n", levels.size());

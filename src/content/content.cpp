@@ -2,9 +2,9 @@
 
 #include "content/bot_templates.h"
 #include "content/level_scene.h"
+#include "platform/core/engine.h"
 #include "services/firebase_init.h"
 #include "services/mobile_ads.h"
-#include "platform/core/engine.h"
 
 namespace content {
 

@@ -37,7 +37,8 @@ engine::Sprite Load(engine::Engine& engine, const std::string& path) {
 
 std::vector<engine::Sprite> Frames(engine::Engine& engine, const char* stem, int count) {
     std::vector<engine::Sprite> frames;
-    for (int i = 0; i < count; ++i) frames.push_back(Load(engine, fmt::format("Sprites/Effects/{}_{}", stem, i)));
+    for (int i = 0; i < count; ++i)
+        frames.push_back(Load(engine, fmt::format("Sprites/Effects/{}_{}", stem, i)));
     return frames;
 }
 
@@ -69,7 +70,8 @@ void BuildCrash(SceneObject& root, engine::Engine& engine) {
     AddPicture(root, frames.front(), {1.1f, 1.1f}, kBurstSortingOrder);
     AddClip(root, std::move(frames), 0.08f, true);
     SceneObject& sparks = root.AddChild("Sparks");
-    engine::ParticleSettings& s = AddBurst(sparks, Load(engine, "Sprites/Effects/spark"), kBurstSortingOrder + 1).settings();
+    engine::ParticleSettings& s =
+        AddBurst(sparks, Load(engine, "Sprites/Effects/spark"), kBurstSortingOrder + 1).settings();
     s.burstCount = 14;
     s.minSpeed = 2.5f;
     s.maxSpeed = 4.5f;
@@ -100,7 +102,8 @@ void BuildSplash(SceneObject& root, engine::Engine& engine) {
     s.maxLifetime = 0.42f;
     s.startSize = 0.13f;
     s.endSize = 0.06f;
-    s.palette = {Color::FromBytes(230, 246, 255), Color::FromBytes(124, 203, 242), Color::FromBytes(73, 174, 227)};
+    s.palette = {Color::FromBytes(230, 246, 255), Color::FromBytes(124, 203, 242),
+                 Color::FromBytes(73, 174, 227)};
     s.endColor = {1, 1, 1, 0};
     s.playOnEnable = true;
 }
@@ -135,7 +138,8 @@ void BuildFire(SceneObject& root, engine::Engine& engine) {
     AddClip(root, std::move(frames), 0.09f, false);
     SceneObject& smoke = root.AddChild("Smoke");
     smoke.transform().SetLocalPosition({0, 0.2f, 0});
-    engine::ParticleEmitter& emitter = AddBurst(smoke, Load(engine, "Sprites/Effects/smoke_0"), kFireSortingOrder - 1);
+    engine::ParticleEmitter& emitter =
+        AddBurst(smoke, Load(engine, "Sprites/Effects/smoke_0"), kFireSortingOrder - 1);
     SmokeSettings(emitter.settings());
     emitter.settings().playOnEnable = true;
 }

@@ -26,9 +26,9 @@
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
+#include "platform/physics/physics2d.h"
 #include "platform/prefs/data_prefs.h"
 #include "platform/prefs/prefs_store.h"
-#include "platform/physics/physics2d.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_module.h"
 #include "services/analytics.h"
@@ -43,7 +43,7 @@ using nlohmann::ordered_json;
 // Feeds the scripted strokes; world points go through the main camera as they are fed, so that they
 // land where the fitted map shows them.
 class StrokeInput : public engine::InputSource {
-public:
+  public:
     StrokeInput(engine::Engine& engine, std::vector<ScriptStroke> strokes)
         : engine_(engine), strokes_(std::move(strokes)) {}
 
@@ -52,13 +52,16 @@ public:
             if (s.points.empty() || frame < s.frame) continue;
             const long long step = frame - s.frame;
             const long long count = static_cast<long long>(s.points.size());
-            if (step == 0) input.FeedDown(s.finger, ToScreen(s, 0));
-            else if (step < count) input.FeedMove(s.finger, ToScreen(s, step));
-            else if (step == count) input.FeedUp(s.finger, ToScreen(s, count - 1));
+            if (step == 0)
+                input.FeedDown(s.finger, ToScreen(s, 0));
+            else if (step < count)
+                input.FeedMove(s.finger, ToScreen(s, step));
+            else if (step == count)
+                input.FeedUp(s.finger, ToScreen(s, count - 1));
         }
     }
 
-private:
+  private:
     engine::Vec2 ToScreen(const ScriptStroke& s, long long i) const {
         engine::Vec2 p = s.points[static_cast<size_t>(i)];
         if (s.space == ScriptStroke::Space::Screen) return p;
@@ -117,10 +120,14 @@ std::string ParseStrokeScript(const std::string& path, std::vector<ScriptStroke>
             stroke.finger = s["finger"].get<int>();
         }
         if (s.contains("space")) {
-            if (s["space"] == "world") stroke.space = ScriptStroke::Space::World;
-            else if (s["space"] == "map") stroke.space = ScriptStroke::Space::Map;
-            else if (s["space"] == "screen") stroke.space = ScriptStroke::Space::Screen;
-            else return fail("\"space\" must be \"world\", \"map\" or \"screen\"");
+            if (s["space"] == "world")
+                stroke.space = ScriptStroke::Space::World;
+            else if (s["space"] == "map")
+                stroke.space = ScriptStroke::Space::Map;
+            else if (s["space"] == "screen")
+                stroke.space = ScriptStroke::Space::Screen;
+            else
+                return fail("\"space\" must be \"world\", \"map\" or \"screen\"");
         }
         if (!s.contains("points") || !s["points"].is_array() || s["points"].empty())
             return fail("\"points\" must be a non-empty list of [x, y]");
@@ -214,13 +221,19 @@ ordered_json PrefsReport() {
         return prefs;
     }
     sqlite3_stmt* rows = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs ORDER BY key", -1, &rows, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs ORDER BY key", -1, &rows, nullptr) ==
+        SQLITE_OK) {
         while (sqlite3_step(rows) == SQLITE_ROW) {
             std::string key = reinterpret_cast<const char*>(sqlite3_column_text(rows, 0));
             std::string type = reinterpret_cast<const char*>(sqlite3_column_text(rows, 1));
-            if (type == "int") prefs[key] = sqlite3_column_int(rows, 2);
-            else if (type == "float") prefs[key] = sqlite3_column_double(rows, 2);
-            else prefs[key] = sqlite3_column_text(rows, 2) ? reinterpret_cast<const char*>(sqlite3_column_text(rows, 2)) : "";
+            if (type == "int")
+                prefs[key] = sqlite3_column_int(rows, 2);
+            else if (type == "float")
+                prefs[key] = sqlite3_column_double(rows, 2);
+            else
+                prefs[key] = sqlite3_column_text(rows, 2)
+                                 ? reinterpret_cast<const char*>(sqlite3_column_text(rows, 2))
+                                 : "";
         }
     }
     sqlite3_finalize(rows);
@@ -246,7 +259,8 @@ std::string ParseHeadlessOptions(const std::vector<std::string>& extra, Headless
         };
         std::string v;
         if (a == "--level") {
-            if (!value(v) || !ParseInt(v, out.level) || out.level < 0) return "--level needs a level index from 0";
+            if (!value(v) || !ParseInt(v, out.level) || out.level < 0)
+                return "--level needs a level index from 0";
         } else if (a == "--level-file") {
             if (!value(out.levelFile)) return "--level-file needs a level file";
         } else if (a == "--script") {
@@ -318,7 +332,8 @@ int RunHeadless(const engine::AppOptions& appOptions) {
     report["outcome"] = results.entries.empty() ? "none" : results.entries.front().isWin ? "win" : "loss";
     ordered_json resultList = ordered_json::array();
     for (const auto& r : results.entries)
-        resultList.push_back({{"isWin", r.isWin}, {"stars", r.stars}, {"coins", r.coins}, {"frame", r.frame}});
+        resultList.push_back(
+            {{"isWin", r.isWin}, {"stars", r.stars}, {"coins", r.coins}, {"frame", r.frame}});
     report["results"] = std::move(resultList);
     report["cars"] = CarsReport(e);
     ordered_json logList = ordered_json::array();

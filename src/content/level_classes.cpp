@@ -37,8 +37,8 @@ constexpr int32_t kMaxSortingOrder = 100000;
 // Stars draw above the level's own pickups.
 constexpr int32_t kStarSortingOrder = 100;
 
-const std::vector<std::string_view> kCategoryBotNames = {"People", "Car", "Bike", "Police", "Ambulance",
-                                                          "PoliceFollow"};
+const std::vector<std::string_view> kCategoryBotNames = {"People", "Car",       "Bike",
+                                                         "Police", "Ambulance", "PoliceFollow"};
 const std::vector<std::string_view> kStopBarDirectionNames = {"stopBarVerticle", "stopBarHorizontal"};
 
 std::vector<std::string_view> Names(std::span<const std::string_view> names) {
@@ -71,7 +71,9 @@ PointCategory CategoryOf(const ObjectDescription& object) {
 }
 
 // Lower-case letter of a category, as in the sprite names ("Points/target_a.svg").
-char CategoryLetter(PointCategory category) { return static_cast<char>('a' + static_cast<int>(category)); }
+char CategoryLetter(PointCategory category) {
+    return static_cast<char>('a' + static_cast<int>(category));
+}
 
 int32_t SortingOrder(const ObjectDescription& object, const BuildContext& context) {
     int32_t fallback = 10 * static_cast<int32_t>(std::min<size_t>(context.layerIndex + 1, 1000));
@@ -99,10 +101,12 @@ void Draw(BuildContext& context, SceneObject& built, const Picture& picture, boo
     }
     Vec2 size = picture.size.x > 0 && picture.size.y > 0 ? picture.size : sprite.worldSize();
     if (isStatic && context.staticLayer) {
-        // Objects sit directly in layer groups at the root's origin, so their local pose is the layer's frame.
+        // Objects sit directly in layer groups at the root's origin, so their local pose is the layer's
+        // frame.
         context.staticLayer->AddSprite(sprite, built.transform().localPosition().xy(), size,
-                                       built.transform().localRotation(), engine::Color::White(), picture.flipX,
-                                       picture.flipY, false, kStaticPictureOrder + picture.sortingOrder);
+                                       built.transform().localRotation(), engine::Color::White(),
+                                       picture.flipX, picture.flipY, false,
+                                       kStaticPictureOrder + picture.sortingOrder);
         return;
     }
     auto& renderer = built.AddComponent<engine::SpriteRenderer>(sprite);
@@ -113,7 +117,8 @@ void Draw(BuildContext& context, SceneObject& built, const Picture& picture, boo
 }
 
 // The authored `sprite`, else the picture of a tile object, else the fallback, at the object's size.
-Picture AuthoredPicture(const ObjectDescription& object, const BuildContext& context, const std::string& fallback) {
+Picture AuthoredPicture(const ObjectDescription& object, const BuildContext& context,
+                        const std::string& fallback) {
     Picture picture;
     picture.sprite = Prop<std::string>(object, "sprite", "");
     picture.size = object.shape.size;
@@ -158,12 +163,15 @@ void AddCircleTrigger(SceneObject& built, float radius) {
     circle.SetIsTrigger(true);
 }
 
-void SetTag(SceneObject& built, Tag tag) { built.SetTag(std::string(TagName(tag))); }
+void SetTag(SceneObject& built, Tag tag) {
+    built.SetTag(std::string(TagName(tag)));
+}
 
 void BuildPlayerPoint(const ObjectDescription& object, SceneObject& built, BuildContext& context) {
     auto& marker = built.AddComponent<PlayerPoint>();
     marker.pointCategory = CategoryOf(object);
-    marker.rotatePlayer = ParseRotatePlayer(Prop<std::string>(object, "rotatePlayer", "")).value_or(RotatePlayer::Up);
+    marker.rotatePlayer =
+        ParseRotatePlayer(Prop<std::string>(object, "rotatePlayer", "")).value_or(RotatePlayer::Up);
     marker.isReceive = Prop<bool>(object, "isReceive", false);
     Picture picture;
     picture.sprite = fmt::format("Points/start_{}.svg", CategoryLetter(marker.pointCategory));
@@ -178,7 +186,8 @@ void BuildShopLike(const ObjectDescription& object, SceneObject& built, BuildCon
     shop.pointCategory = CategoryOf(object);
     AddAreaTrigger(object, built);
     Draw(context, built,
-         AuthoredPicture(object, context, fmt::format("Points/{}_{}.svg", spriteStem, CategoryLetter(shop.pointCategory))),
+         AuthoredPicture(object, context,
+                         fmt::format("Points/{}_{}.svg", spriteStem, CategoryLetter(shop.pointCategory))),
          true);
 }
 
@@ -198,8 +207,8 @@ void BuildPickup(const ObjectDescription& object, SceneObject& built, BuildConte
                  const char* sprite) {
     SetTag(built, tag);
     bool sized = object.shape.kind == ShapeKind::Ellipse || object.shape.kind == ShapeKind::Tile;
-    float radius = Prop<float>(object, "radius", sized ? std::min(object.shape.size.x, object.shape.size.y) * 0.5f
-                                                        : kPickupRadius);
+    float radius = Prop<float>(
+        object, "radius", sized ? std::min(object.shape.size.x, object.shape.size.y) * 0.5f : kPickupRadius);
     AddCircleTrigger(built, radius);
     Picture picture = AuthoredPicture(object, context, sprite);
     if (!object.tile) picture.size = {radius * 2, radius * 2};
@@ -233,7 +242,8 @@ std::string ValidatePickup(const ObjectDescription& object) {
 std::string ValidateBotRoute(const ObjectDescription& object) {
     if (object.properties.count("moveSpeed") && Prop<float>(object, "moveSpeed", 0) <= 0)
         return "property 'moveSpeed' must be above 0";
-    if (Prop<int32_t>(object, "timeDelayStart", 0) < 0) return "property 'timeDelayStart' must not be negative";
+    if (Prop<int32_t>(object, "timeDelayStart", 0) < 0)
+        return "property 'timeDelayStart' must not be negative";
     return "";
 }
 
@@ -246,7 +256,8 @@ void BuildObstacle(const ObjectDescription& object, SceneObject& built, BuildCon
 void BuildWater(const ObjectDescription& object, SceneObject& built, BuildContext& context) {
     SetTag(built, Tag::Obstace_Pool);
     AddAreaTrigger(object, built);
-    if (object.shape.kind != ShapeKind::Polygon) Draw(context, built, AuthoredPicture(object, context, ""), true);
+    if (object.shape.kind != ShapeKind::Polygon)
+        Draw(context, built, AuthoredPicture(object, context, ""), true);
 }
 
 void BuildBotRoute(const ObjectDescription& object, SceneObject& built, BuildContext&) {
@@ -271,42 +282,64 @@ void BuildStopBar(const ObjectDescription& object, SceneObject& built, BuildCont
 std::vector<LevelClass> MakeClasses() {
     const auto categories = Names(PointCategoryNames());
     std::vector<LevelClass> classes;
-    classes.push_back({"PlayerPoint", kPoint,
+    classes.push_back({"PlayerPoint",
+                       kPoint,
                        {Required("pointCategory", PropertyType::String, categories),
                         Required("rotatePlayer", PropertyType::String, Names(RotatePlayerNames())),
                         Required("isReceive", PropertyType::Bool)},
                        BuildPlayerPoint});
-    classes.push_back({"Target", kRectangle,
+    classes.push_back({"Target",
+                       kRectangle,
                        {Required("pointCategory", PropertyType::String, categories), SpriteProperty()},
                        BuildTarget});
-    classes.push_back({"Shop", kRectangle,
+    classes.push_back({"Shop",
+                       kRectangle,
                        {Required("pointCategory", PropertyType::String, categories), SpriteProperty()},
                        BuildShop});
-    classes.push_back({"StarAnchor", Shapes({ShapeKind::Point, ShapeKind::Tile}), {Optional("order", PropertyType::Int)}, BuildStarAnchor});
+    classes.push_back({"StarAnchor",
+                       Shapes({ShapeKind::Point, ShapeKind::Tile}),
+                       {Optional("order", PropertyType::Int)},
+                       BuildStarAnchor});
     const ShapeMask pickupShapes = Shapes({ShapeKind::Point, ShapeKind::Ellipse, ShapeKind::Tile});
-    classes.push_back({"Coin", pickupShapes, {Optional("radius", PropertyType::Float), SpriteProperty()}, BuildCoin,
+    classes.push_back({"Coin",
+                       pickupShapes,
+                       {Optional("radius", PropertyType::Float), SpriteProperty()},
+                       BuildCoin,
                        ValidatePickup});
-    classes.push_back({"Key", pickupShapes, {Optional("radius", PropertyType::Float), SpriteProperty()}, BuildKey,
+    classes.push_back({"Key",
+                       pickupShapes,
+                       {Optional("radius", PropertyType::Float), SpriteProperty()},
+                       BuildKey,
                        ValidatePickup});
-    classes.push_back({"Decor", kPicture,
+    classes.push_back({"Decor",
+                       kPicture,
                        {SpriteProperty(), Optional("tag", PropertyType::String, Names(TagNames())),
                         Optional("sortingOrder", PropertyType::Int)},
-                       BuildDecor, ValidateDecor});
-    classes.push_back({"Obstacle", kPicture,
-                       {SpriteProperty(), Optional("sortingOrder", PropertyType::Int)}, BuildObstacle});
-    classes.push_back({"Water", kArea, {SpriteProperty(), Optional("sortingOrder", PropertyType::Int)}, BuildWater});
+                       BuildDecor,
+                       ValidateDecor});
+    classes.push_back({"Obstacle",
+                       kPicture,
+                       {SpriteProperty(), Optional("sortingOrder", PropertyType::Int)},
+                       BuildObstacle});
+    classes.push_back(
+        {"Water", kArea, {SpriteProperty(), Optional("sortingOrder", PropertyType::Int)}, BuildWater});
     PropertyRule botTemplate = Required("template", PropertyType::String);
     botTemplate.check = Check::Template;
-    classes.push_back({"BotRoute", kRoute,
+    classes.push_back({"BotRoute",
+                       kRoute,
                        {botTemplate, Optional("moveSpeed", PropertyType::Float),
                         Optional("timeDelayStart", PropertyType::Int),
                         Optional("categoryBot", PropertyType::String, kCategoryBotNames)},
-                       BuildBotRoute, ValidateBotRoute});
-    classes.push_back({"TrafficLight", Shapes({ShapeKind::Point, ShapeKind::Rectangle, ShapeKind::Tile}),
-                       {SpriteProperty()}, BuildTrafficLight});
+                       BuildBotRoute,
+                       ValidateBotRoute});
+    classes.push_back({"TrafficLight",
+                       Shapes({ShapeKind::Point, ShapeKind::Rectangle, ShapeKind::Tile}),
+                       {SpriteProperty()},
+                       BuildTrafficLight});
     PropertyRule light = Required("light", PropertyType::Object);
     light.targetClass = "TrafficLight";
-    classes.push_back({"StopBar", kRectangle,
+    classes.push_back({"StopBar",
+                       kRectangle,
                        {light, Optional("stopBarDirection", PropertyType::String, kStopBarDirectionNames),
                         SpriteProperty()},
                        BuildStopBar});
@@ -317,23 +350,34 @@ std::vector<LevelClass> MakeClasses() {
 
 std::string_view PropertyTypeName(PropertyType type) {
     switch (type) {
-        case PropertyType::Bool: return "bool";
-        case PropertyType::Int: return "int";
-        case PropertyType::Float: return "float";
-        case PropertyType::String: return "string";
-        case PropertyType::Object: return "object";
+        case PropertyType::Bool:
+            return "bool";
+        case PropertyType::Int:
+            return "int";
+        case PropertyType::Float:
+            return "float";
+        case PropertyType::String:
+            return "string";
+        case PropertyType::Object:
+            return "object";
     }
     return "?";
 }
 
 std::string_view ShapeKindName(ShapeKind kind) {
     switch (kind) {
-        case ShapeKind::Point: return "point";
-        case ShapeKind::Rectangle: return "rectangle";
-        case ShapeKind::Ellipse: return "ellipse";
-        case ShapeKind::Polygon: return "polygon";
-        case ShapeKind::Polyline: return "polyline";
-        case ShapeKind::Tile: return "tile";
+        case ShapeKind::Point:
+            return "point";
+        case ShapeKind::Rectangle:
+            return "rectangle";
+        case ShapeKind::Ellipse:
+            return "ellipse";
+        case ShapeKind::Polygon:
+            return "polygon";
+        case ShapeKind::Polyline:
+            return "polyline";
+        case ShapeKind::Tile:
+            return "tile";
     }
     return "?";
 }
@@ -364,7 +408,8 @@ void RegisterLevelTemplates(engine::TemplateRegistry& templates) {
         SetTag(root, Tag::Star);
         AddCircleTrigger(root, kPickupRadius);
         if (auto* assets = root.scene().engine().module<engine::Assets>()) {
-            auto& renderer = root.AddComponent<engine::SpriteRenderer>(assets->LoadSprite("Pickups/star.svg", kPixelsPerUnit));
+            auto& renderer = root.AddComponent<engine::SpriteRenderer>(
+                assets->LoadSprite("Pickups/star.svg", kPixelsPerUnit));
             renderer.SetSize({kPickupRadius * 2, kPickupRadius * 2});
             renderer.SetSortingOrder(kStarSortingOrder);
         }

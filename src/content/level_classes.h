@@ -50,7 +50,7 @@ constexpr ShapeMask Shapes(std::initializer_list<ShapeKind> kinds) {
 // An object's shape in the level root's frame: world units, y up, map centre at the origin.
 struct ObjectShape {
     ShapeKind kind = ShapeKind::Point;
-    engine::Vec3 position;  // centre of a rectangle, ellipse or tile; the point; a polygon's origin
+    engine::Vec3 position;      // centre of a rectangle, ellipse or tile; the point; a polygon's origin
     float rotationDegrees = 0;  // counter-clockwise
     engine::Vec2 size;          // rectangle, ellipse, tile
     std::vector<engine::Vec2> points;  // polygon or polyline, in the object's own frame
@@ -86,7 +86,7 @@ struct LevelDescription {
     std::vector<TilesetImage> tilesets;
     std::vector<TileLayerData> tileLayers;
     std::vector<std::string> objectLayers;
-    std::vector<ObjectDescription> objects;  // in file order
+    std::vector<ObjectDescription> objects;           // in file order
     std::map<std::string, PropertyValue> properties;  // the map's own custom properties
 };
 
@@ -109,7 +109,8 @@ struct LevelClass {
     ShapeMask shapes = 0;
     std::vector<PropertyRule> properties;
     // Adds the class's components and children to the object, already named, placed and parented.
-    void (*build)(const ObjectDescription& object, engine::SceneObject& built, BuildContext& context) = nullptr;
+    void (*build)(const ObjectDescription& object, engine::SceneObject& built,
+                  BuildContext& context) = nullptr;
     // Checks that need more than one property; returns the reason of an error or "".
     std::string (*validate)(const ObjectDescription& object) = nullptr;
 };

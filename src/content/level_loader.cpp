@@ -73,7 +73,8 @@ std::optional<int64_t> IntMember(const json& object, const char* key, int64_t lo
     if (it == object.end() || !it->is_number()) return std::nullopt;
     if (it->is_number_float()) {
         double v = it->get<double>();
-        if (!std::isfinite(v) || v != std::floor(v) || v < static_cast<double>(lo) || v > static_cast<double>(hi))
+        if (!std::isfinite(v) || v != std::floor(v) || v < static_cast<double>(lo) ||
+            v > static_cast<double>(hi))
             return std::nullopt;
         return static_cast<int64_t>(v);
     }
@@ -147,21 +148,24 @@ std::vector<uint8_t> DecodeBase64(std::string_view text, bool& ok) {
 }
 
 std::unique_ptr<LoadedTileset> ParseTileset(const json& doc, const fs::path& folder,
-                                                   const std::string& assetsRoot, std::string& error);
+                                            const std::string& assetsRoot, std::string& error);
 
 }  // namespace
 
 std::string LevelError::Text() const {
-    return objectId ? fmt::format("{}: object {}: {}", file, objectId, reason) : fmt::format("{}: map: {}", file, reason);
+    return objectId ? fmt::format("{}: object {}: {}", file, objectId, reason)
+                    : fmt::format("{}: map: {}", file, reason);
 }
 
-std::string DefaultAssetsRoot() { return engine::AssetsRoot(); }
+std::string DefaultAssetsRoot() {
+    return engine::AssetsRoot();
+}
 
 namespace {
 
 // One parse of one map file. Collects every problem instead of stopping at the first.
 class MapParser {
-public:
+  public:
     MapParser(const std::string& fileName, const fs::path& folder, const LevelLoaderOptions& options,
               std::function<const LoadedTileset*(const std::string&, std::string&)> loadTileset)
         : folder_(folder), options_(options), loadTileset_(std::move(loadTileset)) {
@@ -171,14 +175,16 @@ public:
 
     LevelLoadResult Run(std::string_view text);
 
-private:
+  private:
     struct TilesetUse {
         int32_t firstGid = 0;
         const LoadedTileset* tileset = nullptr;
     };
 
     void Error(int id, std::string reason) { result_.errors.push_back({level_.file, id, std::move(reason)}); }
-    void Warning(int id, std::string reason) { result_.warnings.push_back({level_.file, id, std::move(reason)}); }
+    void Warning(int id, std::string reason) {
+        result_.warnings.push_back({level_.file, id, std::move(reason)});
+    }
 
     bool ReadHeader(const json& doc);
     void ReadTilesets(const json& doc);
@@ -187,8 +193,8 @@ private:
     void ReadObject(const json& object, double offsetX, double offsetY);
     bool ReadShape(const json& object, int id, double offsetX, double offsetY, ObjectShape& shape);
     std::optional<TilePicture> ResolveTile(uint32_t rawGid, std::string* className, int id);
-    void ReadProperties(const json& holder, int id, const std::vector<PropertyRule>& rules, const std::string& owner,
-                        std::map<std::string, PropertyValue>& out);
+    void ReadProperties(const json& holder, int id, const std::vector<PropertyRule>& rules,
+                        const std::string& owner, std::map<std::string, PropertyValue>& out);
     void CheckReferences();
     void CheckPlayable();
     engine::Vec3 ToWorld(double xPx, double yPx) const {
@@ -232,7 +238,8 @@ LevelLoadResult MapParser::Run(std::string_view text) {
     }
     CheckReferences();
     if (result_.errors.empty()) CheckPlayable();
-    if (result_.errors.empty()) result_.levelTemplate = MakeTemplate(std::make_shared<LevelDescription>(std::move(level_)));
+    if (result_.errors.empty())
+        result_.levelTemplate = MakeTemplate(std::make_shared<LevelDescription>(std::move(level_)));
     return std::move(result_);
 }
 
@@ -278,7 +285,8 @@ void MapParser::ReadTilesets(const json& doc) {
         return;
     }
     for (const json& entry : *it) {
-        auto firstGid = entry.is_object() ? IntMember(entry, "firstgid", 1, GroundTiles::kGidMask) : std::nullopt;
+        auto firstGid =
+            entry.is_object() ? IntMember(entry, "firstgid", 1, GroundTiles::kGidMask) : std::nullopt;
         if (!firstGid) {
             Error(0, "a tileset entry has no valid \"firstgid\"");
             continue;
@@ -288,7 +296,8 @@ void MapParser::ReadTilesets(const json& doc) {
         std::string source = StringMember(entry, "source");
         if (!source.empty()) {
             if (fs::path(source).extension() != ".tsj" && fs::path(source).extension() != ".json") {
-                Error(0, fmt::format("tileset '{}': only JSON tilesets (.tsj) can be read; export it as JSON", source));
+                Error(0, fmt::format("tileset '{}': only JSON tilesets (.tsj) can be read; export it as JSON",
+                                     source));
                 continue;
             }
             tileset = loadTileset_((folder_ / source).lexically_normal().string(), error);
@@ -340,7 +349,8 @@ void MapParser::ReadLayers(const json& layers, double offsetX, double offsetY) {
             for (const json& object : *objects) ReadObject(object, offsetX + *dx, offsetY + *dy);
         } else if (type == "group") {
             auto children = layer.find("layers");
-            if (children != layer.end() && children->is_array()) ReadLayers(*children, offsetX + *dx, offsetY + *dy);
+            if (children != layer.end() && children->is_array())
+                ReadLayers(*children, offsetX + *dx, offsetY + *dy);
         } else if (type == "imagelayer") {
             Warning(0, fmt::format("layer '{}': image layers are not drawn by the game", name));
         } else {
@@ -354,8 +364,8 @@ void MapParser::ReadTileLayer(const json& layer, const std::string& name) {
     auto width = IntMember(layer, "width", 0, kMaxMapTiles);
     auto height = IntMember(layer, "height", 0, kMaxMapTiles);
     if (!width || !height || *width != level_.widthTiles || *height != level_.heightTiles) {
-        Error(0, fmt::format("layer '{}': a tile layer must be as large as the map ({} x {})", name, level_.widthTiles,
-                             level_.heightTiles));
+        Error(0, fmt::format("layer '{}': a tile layer must be as large as the map ({} x {})", name,
+                             level_.widthTiles, level_.heightTiles));
         return;
     }
     TileLayerData data;
@@ -378,7 +388,8 @@ void MapParser::ReadTileLayer(const json& layer, const std::string& name) {
         }
     } else if (raw != layer.end() && raw->is_string() && StringMember(layer, "encoding") == "base64") {
         if (!StringMember(layer, "compression").empty()) {
-            Error(0, fmt::format("layer '{}': compressed tile data is not supported; save the layer as CSV", name));
+            Error(0, fmt::format("layer '{}': compressed tile data is not supported; save the layer as CSV",
+                                 name));
             return;
         }
         bool ok = false;
@@ -388,9 +399,11 @@ void MapParser::ReadTileLayer(const json& layer, const std::string& name) {
             return;
         }
         for (size_t i = 0; i + 3 < bytes.size(); i += 4)
-            data.gids.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | static_cast<uint32_t>(bytes[i + 3]) << 24);
+            data.gids.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 |
+                                static_cast<uint32_t>(bytes[i + 3]) << 24);
     } else {
-        Error(0, fmt::format("layer '{}': a tile layer needs its \"data\" (CSV or uncompressed base64)", name));
+        Error(0,
+              fmt::format("layer '{}': a tile layer needs its \"data\" (CSV or uncompressed base64)", name));
         return;
     }
     if (data.gids.size() != cells) {
@@ -480,8 +493,8 @@ bool MapParser::ReadShape(const json& object, int id, double offsetX, double off
         shape.size = {};
         const json& points = object[polygon ? "polygon" : "polyline"];
         if (!points.is_array() || points.size() < (polygon ? 3u : 2u) || points.size() > kMaxPolygonPoints) {
-            Error(id, fmt::format("a {} needs from {} to {} points", polygon ? "polygon" : "polyline", polygon ? 3 : 2,
-                                  kMaxPolygonPoints));
+            Error(id, fmt::format("a {} needs from {} to {} points", polygon ? "polygon" : "polyline",
+                                  polygon ? 3 : 2, kMaxPolygonPoints));
             return false;
         }
         for (const json& point : points) {
@@ -491,7 +504,8 @@ bool MapParser::ReadShape(const json& object, int id, double offsetX, double off
                 Error(id, "every point needs numeric x and y");
                 return false;
             }
-            shape.points.push_back({static_cast<float>(*pxLocal / tileWidthPx_), static_cast<float>(-*pyLocal / tileHeightPx_)});
+            shape.points.push_back(
+                {static_cast<float>(*pxLocal / tileWidthPx_), static_cast<float>(-*pyLocal / tileHeightPx_)});
         }
     } else if (object.contains("text")) {
         Error(id, "text objects are not supported");
@@ -500,9 +514,11 @@ bool MapParser::ReadShape(const json& object, int id, double offsetX, double off
         shape.kind = BoolMember(object, "ellipse") ? ShapeKind::Ellipse : ShapeKind::Rectangle;
         shape.position = centreFrom(*w / 2, *h / 2);  // a rectangle's anchor is its top-left corner
     }
-    if ((shape.kind == ShapeKind::Rectangle || shape.kind == ShapeKind::Ellipse || shape.kind == ShapeKind::Tile) &&
+    if ((shape.kind == ShapeKind::Rectangle || shape.kind == ShapeKind::Ellipse ||
+         shape.kind == ShapeKind::Tile) &&
         (*w < 1 || *h < 1)) {
-        Error(id, fmt::format("a {} needs a width and a height of at least 1 pixel", ShapeKindName(shape.kind)));
+        Error(id,
+              fmt::format("a {} needs a width and a height of at least 1 pixel", ShapeKindName(shape.kind)));
         return false;
     }
     if (shape.kind == ShapeKind::Polygon) {
@@ -567,7 +583,8 @@ void MapParser::ReadObject(const json& object, double offsetX, double offsetY) {
     if (!(out.levelClass->shapes & (1u << static_cast<unsigned>(out.shape.kind)))) {
         std::vector<std::string_view> allowed;
         for (unsigned k = 0; k <= static_cast<unsigned>(ShapeKind::Tile); ++k)
-            if (out.levelClass->shapes & (1u << k)) allowed.push_back(ShapeKindName(static_cast<ShapeKind>(k)));
+            if (out.levelClass->shapes & (1u << k))
+                allowed.push_back(ShapeKindName(static_cast<ShapeKind>(k)));
         Error(out.id, fmt::format("a {} must be a {}, not a {}", out.className, JoinNames(allowed),
                                   ShapeKindName(out.shape.kind)));
         return;
@@ -603,7 +620,8 @@ void MapParser::ReadProperties(const json& holder, int id, const std::vector<Pro
             if (type == "bool" && value.is_boolean()) {
                 parsed = value.get<bool>();
             } else if (type == "int") {
-                if (auto v = IntMember(p, "value", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()))
+                if (auto v = IntMember(p, "value", std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()))
                     parsed = static_cast<int32_t>(*v);
             } else if (type == "float" && value.is_number()) {
                 double v = value.get<double>();
@@ -634,7 +652,8 @@ void MapParser::ReadProperties(const json& holder, int id, const std::vector<Pro
         if (it == found.end() || (rule.type == PropertyType::Object &&
                                   std::holds_alternative<ObjectReference>(it->second.second) &&
                                   std::get<ObjectReference>(it->second.second).id == 0)) {
-            if (rule.required) Error(id, fmt::format("missing required property '{}' ({})", rule.name, expected));
+            if (rule.required)
+                Error(id, fmt::format("missing required property '{}' ({})", rule.name, expected));
             if (it != found.end()) found.erase(it);
             continue;
         }
@@ -642,24 +661,33 @@ void MapParser::ReadProperties(const json& holder, int id, const std::vector<Pro
         PropertyValue& value = it->second.second;
         bool fits = false;
         switch (rule.type) {
-            case PropertyType::Bool: fits = std::holds_alternative<bool>(value); break;
-            case PropertyType::Int: fits = std::holds_alternative<int32_t>(value); break;
+            case PropertyType::Bool:
+                fits = std::holds_alternative<bool>(value);
+                break;
+            case PropertyType::Int:
+                fits = std::holds_alternative<int32_t>(value);
+                break;
             case PropertyType::Float:
                 fits = std::holds_alternative<float>(value) || std::holds_alternative<int32_t>(value);
                 if (auto* i = std::get_if<int32_t>(&value)) value = static_cast<float>(*i);
                 break;
             case PropertyType::String:
-                fits = std::holds_alternative<std::string>(value) && declared != "class" && declared != "color";
+                fits =
+                    std::holds_alternative<std::string>(value) && declared != "class" && declared != "color";
                 break;
-            case PropertyType::Object: fits = std::holds_alternative<ObjectReference>(value); break;
+            case PropertyType::Object:
+                fits = std::holds_alternative<ObjectReference>(value);
+                break;
         }
         if (!fits) {
-            Error(id, fmt::format("property '{}' is {}, expected {}", rule.name, declared, PropertyTypeName(rule.type)));
+            Error(id, fmt::format("property '{}' is {}, expected {}", rule.name, declared,
+                                  PropertyTypeName(rule.type)));
             found.erase(it);
             continue;
         }
         if (const auto* text = std::get_if<std::string>(&value)) {
-            if (!rule.choices.empty() && std::find(rule.choices.begin(), rule.choices.end(), *text) == rule.choices.end()) {
+            if (!rule.choices.empty() &&
+                std::find(rule.choices.begin(), rule.choices.end(), *text) == rule.choices.end()) {
                 Error(id, fmt::format("property '{}' is \"{}\", expected {}", rule.name, *text, expected));
                 found.erase(it);
                 continue;
@@ -669,15 +697,18 @@ void MapParser::ReadProperties(const json& holder, int id, const std::vector<Pro
                 fs::path file = fs::path(options_.assetsRoot) / "sprites" / *text;
                 // The asset loader also finds a sprite without its extension or in another letter case.
                 if (!fs::is_regular_file(file, ec) && !engine::ResolveAssetPath(*text, {".svg", ".png"}))
-                    Warning(id, fmt::format("property '{}': no sprite file '{}'", rule.name, file.generic_string()));
+                    Warning(id, fmt::format("property '{}': no sprite file '{}'", rule.name,
+                                            file.generic_string()));
             }
-            if (rule.check == PropertyRule::Check::Template && options_.templates && !options_.templates->Has(*text))
+            if (rule.check == PropertyRule::Check::Template && options_.templates &&
+                !options_.templates->Has(*text))
                 Error(id, fmt::format("property '{}': no template named '{}'", rule.name, *text));
         }
         out[rule.name] = value;
         found.erase(it);
     }
-    for (auto& [name, typed] : found) Warning(id, fmt::format("{} has no property '{}'; it is ignored", owner, name));
+    for (auto& [name, typed] : found)
+        Warning(id, fmt::format("{} has no property '{}'; it is ignored", owner, name));
 }
 
 void MapParser::CheckReferences() {
@@ -692,10 +723,12 @@ void MapParser::CheckReferences() {
             auto t = byId.find(target);
             if (t == byId.end()) {
                 // An object dropped for its own error is reported there; name it here only when it is gone.
-                if (!ids_.count(target)) Error(o.id, fmt::format("property '{}' refers to object {}, which does not exist", rule.name, target));
+                if (!ids_.count(target))
+                    Error(o.id, fmt::format("property '{}' refers to object {}, which does not exist",
+                                            rule.name, target));
             } else if (!rule.targetClass.empty() && t->second->className != rule.targetClass) {
-                Error(o.id, fmt::format("property '{}' refers to object {}, a {}; expected a {}", rule.name, target,
-                                        t->second->className, rule.targetClass));
+                Error(o.id, fmt::format("property '{}' refers to object {}, a {}; expected a {}", rule.name,
+                                        target, t->second->className, rule.targetClass));
             }
         }
     }
@@ -723,8 +756,9 @@ void MapParser::CheckPlayable() {
     if (cars.empty()) Error(0, "the level has no PlayerPoint, so no car");
     for (auto& [category, count] : cars)
         if (targets[category] < count)
-            Error(firstCar[category], fmt::format("{} car(s) of category {} but {} Target(s) of that category", count,
-                                                  PointCategoryName(category), targets[category]));
+            Error(firstCar[category],
+                  fmt::format("{} car(s) of category {} but {} Target(s) of that category", count,
+                              PointCategoryName(category), targets[category]));
     if (!anyStar) Error(0, "the level has no StarAnchor; it cannot be won without a star");
 }
 
@@ -756,7 +790,8 @@ void BuildLevel(const LevelDescription& level, engine::SceneObject& root) {
         staticLayer = &groundObject.AddComponent<engine::StaticLayer>();
         staticLayer->SetSortingLayerName("Background");
         std::vector<engine::Sprite> images;
-        for (const TilesetImage& set : level.tilesets) images.push_back(assets->LoadSprite(set.image, kPixelsPerUnit));
+        for (const TilesetImage& set : level.tilesets)
+            images.push_back(assets->LoadSprite(set.image, kPixelsPerUnit));
         for (size_t layer = 0; layer < ground.layers.size(); ++layer) {
             engine::Color tint{1, 1, 1, ground.layers[layer].opacity};
             for (int32_t row = 0; row < ground.heightTiles; ++row) {
@@ -764,17 +799,20 @@ void BuildLevel(const LevelDescription& level, engine::SceneObject& root) {
                     TileCell cell = ground.Cell(layer, col, row);
                     if (cell.tileset < 0) continue;
                     TilesetImage::Rect r = level.tilesets[cell.tileset].SourceRect(cell.tile);
-                    engine::Sprite tile = images[cell.tileset].Region({static_cast<float>(r.x), static_cast<float>(r.y),
-                                                                       static_cast<float>(r.w), static_cast<float>(r.h)});
-                    staticLayer->AddSprite(tile, ground.CellCentre(col, row).xy(), {1, 1}, 0, tint, cell.flipHorizontal,
-                                           cell.flipVertical, cell.flipDiagonal, static_cast<int>(layer));
+                    engine::Sprite tile =
+                        images[cell.tileset].Region({static_cast<float>(r.x), static_cast<float>(r.y),
+                                                     static_cast<float>(r.w), static_cast<float>(r.h)});
+                    staticLayer->AddSprite(tile, ground.CellCentre(col, row).xy(), {1, 1}, 0, tint,
+                                           cell.flipHorizontal, cell.flipVertical, cell.flipDiagonal,
+                                           static_cast<int>(layer));
                 }
             }
         }
     }
 
     std::vector<engine::SceneObject*> layers;
-    for (const std::string& name : level.objectLayers) layers.push_back(&root.AddChild(name.empty() ? "Objects" : name));
+    for (const std::string& name : level.objectLayers)
+        layers.push_back(&root.AddChild(name.empty() ? "Objects" : name));
 
     BuildContext context{level, root, assets, staticLayer, 0, {}};
     std::map<int32_t, engine::Handle<engine::SceneObject>> built;
@@ -807,7 +845,8 @@ void BuildLevel(const LevelDescription& level, engine::SceneObject& root) {
     if (templates.Has(starName)) {
         stars.starTemplate = templates.Find(starName);
     } else {
-        engine::Debug::LogError(fmt::format("{}: map: no star template named '{}'; the level gets no stars", level.file, starName));
+        engine::Debug::LogError(fmt::format("{}: map: no star template named '{}'; the level gets no stars",
+                                            level.file, starName));
     }
     // The level's traffic: one bot per authored route, spawned by the group at the end of the first frame.
     root.AddComponent<BotCarGroup>().botCarDataList = BotCarDataFromLevel(root);
@@ -821,7 +860,7 @@ engine::TemplateRef MakeTemplate(std::shared_ptr<const LevelDescription> level) 
 }
 
 std::unique_ptr<LoadedTileset> ParseTileset(const json& doc, const fs::path& folder,
-                                                   const std::string& assetsRoot, std::string& error) {
+                                            const std::string& assetsRoot, std::string& error) {
     if (!doc.is_object()) {
         error = "not a Tiled tileset";
         return nullptr;
@@ -907,9 +946,11 @@ const LoadedTileset* LevelLoader::LoadTileset(const std::string& path, std::stri
     return (tilesets_[path] = std::move(set)).get();
 }
 
-LevelLoadResult LevelLoader::Parse(std::string_view text, const std::string& fileName, const std::string& folder) {
-    MapParser parser(fileName, folder, options_,
-                     [this](const std::string& path, std::string& error) { return LoadTileset(path, error); });
+LevelLoadResult LevelLoader::Parse(std::string_view text, const std::string& fileName,
+                                   const std::string& folder) {
+    MapParser parser(fileName, folder, options_, [this](const std::string& path, std::string& error) {
+        return LoadTileset(path, error);
+    });
     LevelLoadResult result = parser.Run(text);
     if (options_.logProblems) {
         for (const LevelError& e : result.errors) engine::Debug::LogError(e.Text());

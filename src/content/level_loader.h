@@ -43,7 +43,7 @@ std::string DefaultAssetsRoot();
 struct LoadedTileset;
 
 class LevelLoader {
-public:
+  public:
     explicit LevelLoader(LevelLoaderOptions options = {});
     ~LevelLoader();
 
@@ -56,7 +56,7 @@ public:
 
     const LevelLoaderOptions& options() const { return options_; }
 
-private:
+  private:
     const LoadedTileset* LoadTileset(const std::string& path, std::string& error);
 
     LevelLoaderOptions options_;

@@ -59,7 +59,8 @@ const SoundEntry kSounds[] = {
     {"chestOpenSfx", Sound::AudioTypes::soundEffect, false, false, 0.7f},
 };
 
-engine::RectTransform& AddPanel(SceneObject& canvas, const char* name, bool top, float height, engine::Engine& engine) {
+engine::RectTransform& AddPanel(SceneObject& canvas, const char* name, bool top, float height,
+                                engine::Engine& engine) {
     SceneObject& panel = canvas.AddChild(name);
     auto& rect = panel.AddComponent<engine::RectTransform>();
     rect.SetAnchors({0, top ? 1.0f : 0.0f}, {1, top ? 1.0f : 0.0f});
@@ -101,11 +102,12 @@ std::vector<Sound> MakeSoundCatalogue(engine::Engine& engine) {
         s.volume = entry.volume;
         if (audio) {
             std::string tried;
-            if (auto file = engine::ResolveAssetPath(std::string("sounds/") + entry.name, {".ogg", ".wav"}, &tried))
+            if (auto file =
+                    engine::ResolveAssetPath(std::string("sounds/") + entry.name, {".ogg", ".wav"}, &tried))
                 s.audioClip = audio->LoadClip(*file);
             else
-                engine::Debug::LogError(fmt::format("Sound clip \"{}\" is missing (looked for {}); it will play nothing",
-                                                    entry.name, tried));
+                engine::Debug::LogError(fmt::format(
+                    "Sound clip \"{}\" is missing (looked for {}); it will play nothing", entry.name, tried));
         }
         sounds.push_back(std::move(s));
     }
@@ -139,8 +141,10 @@ MapInfoSO LoadSingleLevel(engine::Engine& engine, const std::string& levelFile) 
     LevelLoader loader(options);
     MapInfoSO catalogue;
     const LevelLoadResult& result = loader.Load(levelFile);
-    if (result.levelTemplate) catalogue.maps.push_back({result.levelTemplate});
-    else engine::Debug::LogError(fmt::format("{}: the level cannot be played", levelFile));
+    if (result.levelTemplate)
+        catalogue.maps.push_back({result.levelTemplate});
+    else
+        engine::Debug::LogError(fmt::format("{}: the level cannot be played", levelFile));
     return catalogue;
 }
 
@@ -162,7 +166,8 @@ void BuildLevelScene(engine::Scene& scene, const GameData& data, const LevelScen
     scaler.SetMatchWidthOrHeight(settings.canvasMatch);
     canvasObject.AddComponent<engine::Canvas>();
     engine::RectTransform& top = AddPanel(canvasObject, "TopPanel", true, settings.topPanelHeight, engine);
-    engine::RectTransform& bottom = AddPanel(canvasObject, "BottomPanel", false, settings.bottomPanelHeight, engine);
+    engine::RectTransform& bottom =
+        AddPanel(canvasObject, "BottomPanel", false, settings.bottomPanelHeight, engine);
     AddHint(bottom.gameObject(), "Draw a path from each car to its own colour");
 
     SceneObject& particles = scene.CreateObject("ParticleManager");
@@ -201,8 +206,8 @@ void BuildLevelScene(engine::Scene& scene, const GameData& data, const LevelScen
 
 void RegisterLevelScene(engine::Engine& engine, GameData data, LevelSceneSettings settings) {
     engine.RegisterScene(MapManager::kLevelScene, {"Level", nullptr, [data, settings](engine::Scene& scene) {
-                                                        BuildLevelScene(scene, data, settings);
-                                                    }});
+                                                       BuildLevelScene(scene, data, settings);
+                                                   }});
 }
 
 }  // namespace content

@@ -6,7 +6,7 @@
 #include "platform/core/math.h"
 
 class Curve {
-public:
+  public:
     explicit Curve(std::vector<engine::Vec3> points) : points(std::move(points)) {}
 
     // Needs at least two points; z is ignored.
@@ -16,6 +16,6 @@ public:
 
     const std::vector<engine::Vec3>& Points() const { return points; }
 
-private:
+  private:
     std::vector<engine::Vec3> points;
 };

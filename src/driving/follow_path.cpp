@@ -58,7 +58,8 @@ void FollowPath::FixedUpdate() {
     // The last drawn point: this car has finished without arriving anywhere.
     MapManager* mapManager = _screenManager ? _screenManager->MapManager() : nullptr;
     if (mapManager) mapManager->SetLineFinish(mapManager->LineFinish() + 1);
-    if (TriggerController* trigger = _triggerController.get()) StartRoutine(trigger->DisplayAnimLose(kLoseEmotionDelay));
+    if (TriggerController* trigger = _triggerController.get())
+        StartRoutine(trigger->DisplayAnimLose(kLoseEmotionDelay));
     path.clear();
     if (mapManager && mapManager->LineFinish() != 0 && mapManager->TotalPlayerSpawn() != 0 &&
         mapManager->LineFinish() % mapManager->TotalPlayerSpawn() == 0) {
@@ -93,8 +94,10 @@ void FollowPath::DebugDirection(engine::Vec3 direction) {
 void FollowPath::getPositionByPlayer() {
     PoliceBehaviour* police = policeBehaviour.get();
     if (!police) return;
-    if (categoryCar == PointCategory::ShopA) police->SetCurrentPositionPlayer_1(transform().position());
-    else if (categoryCar == PointCategory::ShopB) police->SetCurrentPositionPlayer_2(transform().position());
+    if (categoryCar == PointCategory::ShopA)
+        police->SetCurrentPositionPlayer_1(transform().position());
+    else if (categoryCar == PointCategory::ShopB)
+        police->SetCurrentPositionPlayer_2(transform().position());
 }
 
 engine::Routine FollowPath::EndGameRoutine() {

@@ -27,7 +27,7 @@ class SpritePlayer;
 class TriggerController;
 
 class FollowPath : public engine::Component {
-public:
+  public:
     static constexpr float kArrivalDistance = 0.1f;
     static constexpr float kDirectionEpsilon = 0.00001f;
     static constexpr float kLoseEmotionDelay = 0.5f;
@@ -49,7 +49,7 @@ public:
     int32_t TargetIndex() const { return targetIndex; }
     PointCategory CategoryCar() const { return categoryCar; }
 
-private:
+  private:
     std::vector<engine::Vec3> path;
     int32_t targetIndex = 0;
     engine::Handle<engine::SpriteRenderer> spriteRenderer;

@@ -3,7 +3,9 @@
 #include "driving/follow_path.h"
 #include "platform/core/engine.h"
 
-void FollowPathManager::SetCurrentCar(FollowPath* car) { currentCar = car; }
+void FollowPathManager::SetCurrentCar(FollowPath* car) {
+    currentCar = car;
+}
 
 void FollowPathManager::PathCompleted() {
     if (FollowPath* car = currentCar.get()) car->SetPath(_points);

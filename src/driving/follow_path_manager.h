@@ -11,7 +11,7 @@
 class FollowPath;
 
 class FollowPathManager : public engine::Component {
-public:
+  public:
     engine::Handle<FollowPath> currentCar;
 
     void SetCurrentCar(FollowPath* car);
@@ -28,7 +28,7 @@ public:
     std::vector<engine::Vec3>& Points() { return _points; }
     void SetPoints(std::vector<engine::Vec3> value) { _points = std::move(value); }
 
-private:
+  private:
     engine::Handle<engine::SceneObject> pin;
     std::vector<engine::Handle<engine::SceneObject>> _cars;
     std::vector<engine::Vec3> _points;

@@ -14,7 +14,9 @@ void InterpolatedSprite::Awake() {
     if (source && copy) source->SetEnabled(false);
 }
 
-void InterpolatedSprite::OnEnable() { hasPrevious = false; }
+void InterpolatedSprite::OnEnable() {
+    hasPrevious = false;
+}
 
 void InterpolatedSprite::FixedUpdate() {
     // Runs before this tick's step, so the body still stands where the previous step left it.
@@ -33,8 +35,10 @@ void InterpolatedSprite::LateUpdate() {
     to->SetFlipX(from->flipX());
     to->SetFlipY(from->flipY());
     to->SetColor(from->color());
-    if (from->hasDrawSize()) to->SetSize(from->size());
-    else to->ResetSize();
+    if (from->hasDrawSize())
+        to->SetSize(from->size());
+    else
+        to->ResetSize();
     to->SetSortingLayer(from->sortingLayer());
     to->SetSortingOrder(from->sortingOrder());
 

@@ -14,7 +14,7 @@ class SpriteRenderer;
 }  // namespace engine
 
 class InterpolatedSprite : public engine::Component {
-public:
+  public:
     void Awake() override;
     void OnEnable() override;
     void FixedUpdate() override;
@@ -23,7 +23,7 @@ public:
     // Where the copy is drawn this frame, in world units.
     engine::Vec2 DrawnPosition() const { return drawn; }
 
-private:
+  private:
     engine::Handle<engine::SpriteRenderer> source;
     engine::Handle<engine::SpriteRenderer> copy;
     engine::Handle<engine::Rigidbody2D> body;

@@ -20,9 +20,13 @@ void Line::Awake() {
     input = engine().module<engine::Input>();
 }
 
-void Line::OnEnable() { MarkCarsDrawable(); }
+void Line::OnEnable() {
+    MarkCarsDrawable();
+}
 
-void Line::Start() { MarkCarsDrawable(); }
+void Line::Start() {
+    MarkCarsDrawable();
+}
 
 void Line::MarkCarsDrawable() {
     FollowPathManager* manager = followPathManager.get();
@@ -31,7 +35,9 @@ void Line::MarkCarsDrawable() {
         if (engine::SceneObject* c = car.get()) _carDrawStatus[c->name()] = true;
 }
 
-void Line::SetFollowPathManager(FollowPathManager* manager) { followPathManager = manager; }
+void Line::SetFollowPathManager(FollowPathManager* manager) {
+    followPathManager = manager;
+}
 
 engine::SceneObject* Line::Car() const {
     FollowPathManager* manager = followPathManager.get();
@@ -131,7 +137,8 @@ void Line::GetMoveClick(engine::Vec2 touchPosition) {
     }
 }
 
-bool Line::IsLineInsideMapBounds(engine::Vec3 startPoint2D, engine::Vec3 endPoint2D, const std::string& targetTag) {
+bool Line::IsLineInsideMapBounds(engine::Vec3 startPoint2D, engine::Vec3 endPoint2D,
+                                 const std::string& targetTag) {
     engine::SceneObject* map = engine().FindWithTag(targetTag);
     std::optional<engine::Bounds> box = map ? CollisionBoxBounds(*map) : std::nullopt;
     if (!box) {

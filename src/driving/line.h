@@ -21,7 +21,7 @@ class MapManager;
 class TutorialManager;
 
 class Line : public engine::Component {
-public:
+  public:
     static constexpr float kStartRadius = 0.5f;
     static constexpr float kPointSpacing = 0.1f;
     static constexpr float kStartDelaySeconds = 0.5f;
@@ -40,14 +40,15 @@ public:
     void GetStartClick(engine::Vec2 touchPosition);
     void GetMoveClick(engine::Vec2 touchPosition);
     void GetClickComplete();
-    bool IsLineInsideMapBounds(engine::Vec3 startPoint2D, engine::Vec3 endPoint2D, const std::string& targetTag);
+    bool IsLineInsideMapBounds(engine::Vec3 startPoint2D, engine::Vec3 endPoint2D,
+                               const std::string& targetTag);
     engine::Routine StartCars();
 
     // Set from outside, it makes the line ignore touches without counting it as drawn.
     bool IsLineCompleted() const { return isLineCompleted; }
     void SetIsLineCompleted(bool value) { isLineCompleted = value; }
 
-private:
+  private:
     void MarkCarsDrawable();
     // Whether this line draws the cue for a stroke that begins away from the cars.
     bool ShowsStartCue(engine::Vec3 touchWorld) const;

@@ -10,7 +10,7 @@ class Scene;
 }  // namespace engine
 
 class StartCue : public engine::Component {
-public:
+  public:
     static constexpr float kLifetimeSeconds = 0.4f;
 
     // A ring of the given radius centred on a world point, at the scene root.
@@ -18,6 +18,6 @@ public:
 
     void Update() override;
 
-private:
+  private:
     float ageSeconds = 0;
 };

@@ -13,7 +13,9 @@ void CameraShake::Awake() {
     instance_ = this;
 }
 
-void CameraShake::InitializeOriginalPosition() { originalPosition = transform().localPosition(); }
+void CameraShake::InitializeOriginalPosition() {
+    originalPosition = transform().localPosition();
+}
 
 engine::Routine CameraShake::Shake(float duration, float magnitude) {
     engine::Handle<CameraShake> shake = Instance();
@@ -24,7 +26,8 @@ engine::Routine CameraShake::Shake(float duration, float magnitude) {
         engine::Random& random = shake->engine().random();
         const float r1 = random.Range(-1.0f, 1.0f);
         const float r2 = random.Range(-1.0f, 1.0f);
-        shake->transform().SetLocalPosition(shake->originalPosition + engine::Vec3{r1 * magnitude, r2 * magnitude, 0});
+        shake->transform().SetLocalPosition(shake->originalPosition +
+                                            engine::Vec3{r1 * magnitude, r2 * magnitude, 0});
         elapsed += shake->engine().clock().deltaTime();
         co_await engine::NextFrame();
         if (!shake) co_return;

@@ -7,7 +7,7 @@
 #include "platform/core/routine.h"
 
 class CameraShake : public engine::Component {
-public:
+  public:
     static CameraShake* Instance() { return instance_.get(); }
 
     bool isShaking = false;
@@ -22,6 +22,6 @@ public:
     // may overlap; the first to end puts the camera back and clears isShaking.
     static engine::Routine Shake(float duration, float magnitude);
 
-private:
+  private:
     static engine::Handle<CameraShake> instance_;
 };

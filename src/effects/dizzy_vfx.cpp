@@ -20,4 +20,6 @@ void DizzyVFX::OnEnable() {
     transform().SetLocalPosition({x, local.y, local.z});
 }
 
-void DizzyVFX::SetActive(bool isActive) { gameObject().SetActive(isActive); }
+void DizzyVFX::SetActive(bool isActive) {
+    gameObject().SetActive(isActive);
+}

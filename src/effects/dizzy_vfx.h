@@ -7,11 +7,11 @@
 class PlayerInfo;
 
 class DizzyVFX : public engine::Component {
-public:
+  public:
     void OnEnable() override;
     // Shows or hides the marker.
     void SetActive(bool isActive);
 
-private:
+  private:
     engine::Handle<PlayerInfo> _playerInfo;
 };

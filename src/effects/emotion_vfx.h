@@ -8,25 +8,25 @@
 class PlayerInfo;
 
 class DeathEmotionVFX : public engine::Component {
-public:
+  public:
     float xOffset = 0.25f;
     float yOffset = 0.15f;
 
     void OnEnable() override;
 
-private:
+  private:
     engine::Handle<PlayerInfo> _playerInfo;
     bool placed_ = false;
 };
 
 class LoseEmotionVFX : public engine::Component {
-public:
+  public:
     float xOffset = 0.2f;
     float yOffset = 0.1f;
 
     void OnEnable() override;
 
-private:
+  private:
     engine::Handle<PlayerInfo> _playerInfo;
     bool placed_ = false;
 };

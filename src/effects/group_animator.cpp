@@ -14,7 +14,8 @@ void GroupAnimator::Update() {
             entry.timer += dt;
             if (entry.timer < entry.speed) continue;
             // An authored index past the end (or negative) starts over rather than reading out of range.
-            if (entry.currentSpriteIndex < 0 || entry.currentSpriteIndex >= count) entry.currentSpriteIndex = 0;
+            if (entry.currentSpriteIndex < 0 || entry.currentSpriteIndex >= count)
+                entry.currentSpriteIndex = 0;
             if (engine::SpriteRenderer* renderer = entry.spriteRenderer.get())
                 renderer->SetSprite(group.sprites[entry.currentSpriteIndex]);
             entry.currentSpriteIndex = (entry.currentSpriteIndex + 1) % count;

@@ -15,9 +15,9 @@ namespace Animation {
 
 struct GroupAnimation {
     engine::Handle<engine::SpriteRenderer> spriteRenderer;  // authored
-    float speed = 0;               // authored: seconds between two frames
-    int currentSpriteIndex = 0;    // the frame shown next
-    float timer = 0;               // authored start value: seconds since the last frame change
+    float speed = 0;                                        // authored: seconds between two frames
+    int currentSpriteIndex = 0;                             // the frame shown next
+    float timer = 0;  // authored start value: seconds since the last frame change
 };
 
 struct SpriteGroup {
@@ -26,7 +26,7 @@ struct SpriteGroup {
 };
 
 class GroupAnimator : public engine::Component {
-public:
+  public:
     std::vector<SpriteGroup> spriteGroups;  // authored
 
     void Update() override;

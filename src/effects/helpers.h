@@ -5,7 +5,7 @@
 namespace Util {
 
 class Helpers {
-public:
+  public:
     // The same colour with its alpha replaced.
     static engine::Color SetAlphaColor(engine::Color color, float alpha);
     // The angle modulo 360 with the sign of the angle, then minus 360 above 180: 0..360 maps to -180..180.

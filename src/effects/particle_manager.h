@@ -10,7 +10,7 @@ class ParticleEmitter;
 }
 
 class ParticleManager : public engine::Component {
-public:
+  public:
     engine::TemplateRef particleWinLeftTemplate;
     engine::TemplateRef particleWinRightTemplate;
     engine::Handle<engine::ParticleEmitter> particleWinLeft;
@@ -25,6 +25,6 @@ public:
     // Removes both win emitters, if there is a live manager.
     static void DestroyParticleWinSystems();
 
-private:
+  private:
     static engine::Handle<ParticleManager> _instance;
 };

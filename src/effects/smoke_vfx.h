@@ -11,13 +11,13 @@ class SpriteRenderer;
 class PlayerInfo;
 
 class SmokeVFX : public engine::Component {
-public:
+  public:
     static constexpr float kHorizontalOffset = 0.1f;
 
     void OnEnable() override;
     void Update() override;
 
-private:
+  private:
     engine::Handle<PlayerInfo> _playerInfo;
     engine::Handle<engine::SpriteRenderer> _spriteRenderer;  // the car's own picture
 };

@@ -26,14 +26,20 @@ void SpriteAnimation::Update() {
     if (_nextFrameTime <= engine().clock().time()) {
         switch (statusAnimation) {
             case Animation::StatusAnimation::RunTopOrDown:
-            case Animation::StatusAnimation::Fire: _currentClip = 0; break;
-            case Animation::StatusAnimation::RunLeftOrRight: _currentClip = 1; break;
-            default: break;
+            case Animation::StatusAnimation::Fire:
+                _currentClip = 0;
+                break;
+            case Animation::StatusAnimation::RunLeftOrRight:
+                _currentClip = 1;
+                break;
+            default:
+                break;
         }
         if (_currentClip < 0 || _currentClip >= static_cast<int>(_clips.size())) {
             if (!_missingClipLogged)
-                engine::Debug::LogWarning(fmt::format("SpriteAnimation on '{}': no clip {} ({} authored); no frame is shown",
-                                                      gameObject().name(), _currentClip, _clips.size()));
+                engine::Debug::LogWarning(
+                    fmt::format("SpriteAnimation on '{}': no clip {} ({} authored); no frame is shown",
+                                gameObject().name(), _currentClip, _clips.size()));
             _missingClipLogged = true;
         } else {
             const AnimationClip& clip = _clips[_currentClip];

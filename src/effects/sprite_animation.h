@@ -25,7 +25,7 @@ enum class StatusAnimation : int32_t {
 
 // An authored sequence of frames.
 class AnimationClip {
-public:
+  public:
     AnimationClip() = default;
     AnimationClip(std::string name, std::vector<engine::Sprite> sprites, bool loop)
         : _name(std::move(name)), _sprites(std::move(sprites)), _loop(loop) {}
@@ -34,14 +34,14 @@ public:
     const std::vector<engine::Sprite>& Sprites() const { return _sprites; }
     bool Loop() const { return _loop; }
 
-private:
+  private:
     std::string _name;  // for authors only; playback ignores it
     std::vector<engine::Sprite> _sprites;
     bool _loop = false;
 };
 
 class SpriteAnimation : public engine::Component {
-public:
+  public:
     // Authoring, before the object is spawned. The frame rate is the seconds between two frames.
     void SetFrameRate(float secondsPerFrame) { _frameRate = secondsPerFrame; }
     float FrameRate() const { return _frameRate; }
@@ -69,8 +69,8 @@ public:
 
     Animation::StatusAnimation statusAnimation = Animation::StatusAnimation::RunTopOrDown;  // authored
 
-private:
-    float _frameRate = 10;  // authored: seconds per frame, despite the name
+  private:
+    float _frameRate = 10;              // authored: seconds per frame, despite the name
     std::vector<AnimationClip> _clips;  // authored
     engine::Handle<engine::SpriteRenderer> _renderer;
     float _secondsPerFrame = 0;

@@ -10,13 +10,13 @@
 class PlayerInfo;
 
 class WreckVFX : public engine::Component {
-public:
+  public:
     static constexpr engine::Color kCharredTint{0.5f, 0.47f, 0.47f, 1};
 
     engine::TemplateRef fireTemplate;  // spawned on the car's centre, as a child of the car
 
     void OnEnable() override;
 
-private:
+  private:
     bool lit_ = false;
 };

@@ -54,7 +54,8 @@ MapInfoSO LoadMapInfoSO(const std::string& catalogPath, const LevelSource& loadL
     const json& maps = (*doc)["maps"];
     for (size_t i = 0; i < maps.size(); ++i) {
         if (!maps[i].is_string()) {
-            engine::Debug::LogError(fmt::format("{}: maps entry {} is not a file name, skipped", catalogPath, i));
+            engine::Debug::LogError(
+                fmt::format("{}: maps entry {} is not a file name, skipped", catalogPath, i));
             continue;
         }
         std::string file = maps[i].get<std::string>();
@@ -67,8 +68,8 @@ MapInfoSO LoadMapInfoSO(const std::string& catalogPath, const LevelSource& loadL
         }
         engine::TemplateRef level = loadLevel ? loadLevel(levelPath.string()) : nullptr;
         if (!level) {
-            engine::Debug::LogError(fmt::format("{}: maps entry {} \"{}\": the level cannot be loaded, skipped",
-                                                catalogPath, i, file));
+            engine::Debug::LogError(fmt::format(
+                "{}: maps entry {} \"{}\": the level cannot be loaded, skipped", catalogPath, i, file));
             continue;
         }
         catalog.maps.push_back(MapInfo{std::move(level)});
@@ -104,20 +105,22 @@ PlayerSO LoadPlayerSO(const std::string& catalogPath, const engine::TemplateRegi
         const json* earning = member("earning", &json::is_number_integer);
         const json* unlocked = member("isUnlocked", &json::is_boolean);
         if (!names || !health || !speed || !earning || !unlocked) {
-            fail("needs playerTemplates (list), health (integer), speed (number), earning (integer) and "
-                 "isUnlocked (true/false)");
+            fail(
+                "needs playerTemplates (list), health (integer), speed (number), earning (integer) and "
+                "isUnlocked (true/false)");
             continue;
         }
         std::vector<engine::TemplateRef> resolved;
         for (const json& name : *names) {
             if (!name.is_string()) {
-                engine::Debug::LogError(fmt::format("{}: {}: a template name is not text, dropped", catalogPath, label));
+                engine::Debug::LogError(
+                    fmt::format("{}: {}: a template name is not text, dropped", catalogPath, label));
                 continue;
             }
             const std::string& templateName = name.get_ref<const std::string&>();
             if (!templates.Has(templateName)) {
-                engine::Debug::LogError(
-                    fmt::format("{}: {}: unknown template \"{}\", dropped", catalogPath, label, templateName));
+                engine::Debug::LogError(fmt::format("{}: {}: unknown template \"{}\", dropped", catalogPath,
+                                                    label, templateName));
                 continue;
             }
             resolved.push_back(templates.Find(templateName));

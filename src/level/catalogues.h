@@ -19,7 +19,7 @@ struct MapInfoSO {
 
 // One vehicle kind: its car templates and stats.
 class InfoPlayerSO {
-public:
+  public:
     const std::vector<engine::TemplateRef>& PlayerTemplates() const { return playerTemplates; }
     void SetPlayerTemplates(std::vector<engine::TemplateRef> value) { playerTemplates = std::move(value); }
     int32_t Health() const { return health; }
@@ -31,7 +31,7 @@ public:
     bool IsUnlocked() const { return isUnlocked; }
     void SetIsUnlocked(bool value) { isUnlocked = value; }
 
-private:
+  private:
     std::vector<engine::TemplateRef> playerTemplates;  // markers cycle through them
     int32_t health = 0;
     float speed = 0;

@@ -50,7 +50,7 @@ struct TileCell {
 // The ground of a level as authored: tile layers, bottom first. The loader draws them into the level's
 // static layer; the grid stays for queries (which tile lies where).
 class GroundTiles : public engine::Component {
-public:
+  public:
     int32_t widthTiles = 0;
     int32_t heightTiles = 0;
     std::vector<TilesetImage> tilesets;
@@ -71,7 +71,7 @@ public:
 
 // The level file's own metadata.
 class LevelInfo : public engine::Component {
-public:
+  public:
     std::string file;      // the file the level was loaded from
     std::string title;     // shown to the player
     std::string solution;  // the intended solution in words, for designers and testers

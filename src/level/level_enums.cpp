@@ -5,8 +5,9 @@
 namespace {
 
 constexpr std::array<std::string_view, 17> kTagNames = {
-    "Player", "Map",    "Road", "House", "Land", "LightTraffic", "CrossObstacle", "Crosswalk",   "Point",
-    "Obstacle_A", "Obstacle_B", "Target", "Coin", "Key", "Star", "Shop", "Obstace_Pool"};
+    "Player",        "Map",       "Road",  "House",      "Land",        "LightTraffic",
+    "CrossObstacle", "Crosswalk", "Point", "Obstacle_A", "Obstacle_B",  "Target",
+    "Coin",          "Key",       "Star",  "Shop",       "Obstace_Pool"};
 constexpr std::array<std::string_view, 3> kPointCategoryNames = {"ShopA", "ShopB", "ShopC"};
 constexpr std::array<std::string_view, 4> kCollisionDirectionNames = {"Left", "Right", "Up", "Down"};
 constexpr std::array<std::string_view, 4> kRotatePlayerNames = {"Up", "Down", "Left", "Right"};
@@ -26,19 +27,35 @@ std::optional<E> Parse(std::string_view text, const std::array<std::string_view,
 
 }  // namespace
 
-std::span<const std::string_view> TagNames() { return kTagNames; }
-std::span<const std::string_view> PointCategoryNames() { return kPointCategoryNames; }
-std::span<const std::string_view> CollisionDirectionNames() { return kCollisionDirectionNames; }
-std::span<const std::string_view> RotatePlayerNames() { return kRotatePlayerNames; }
+std::span<const std::string_view> TagNames() {
+    return kTagNames;
+}
+std::span<const std::string_view> PointCategoryNames() {
+    return kPointCategoryNames;
+}
+std::span<const std::string_view> CollisionDirectionNames() {
+    return kCollisionDirectionNames;
+}
+std::span<const std::string_view> RotatePlayerNames() {
+    return kRotatePlayerNames;
+}
 
-std::string_view TagName(Tag tag) { return NameOf(tag, kTagNames); }
-std::string_view PointCategoryName(PointCategory category) { return NameOf(category, kPointCategoryNames); }
+std::string_view TagName(Tag tag) {
+    return NameOf(tag, kTagNames);
+}
+std::string_view PointCategoryName(PointCategory category) {
+    return NameOf(category, kPointCategoryNames);
+}
 std::string_view CollisionDirectionName(CollisionDirection direction) {
     return NameOf(direction, kCollisionDirectionNames);
 }
-std::string_view RotatePlayerName(RotatePlayer rotate) { return NameOf(rotate, kRotatePlayerNames); }
+std::string_view RotatePlayerName(RotatePlayer rotate) {
+    return NameOf(rotate, kRotatePlayerNames);
+}
 
-std::optional<Tag> ParseTag(std::string_view text) { return Parse<Tag>(text, kTagNames); }
+std::optional<Tag> ParseTag(std::string_view text) {
+    return Parse<Tag>(text, kTagNames);
+}
 std::optional<PointCategory> ParsePointCategory(std::string_view text) {
     return Parse<PointCategory>(text, kPointCategoryNames);
 }

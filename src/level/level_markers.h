@@ -10,7 +10,7 @@
 
 // A start marker in a level: one car is spawned on each.
 class PlayerPoint : public engine::Component {
-public:
+  public:
     RotatePlayer rotatePlayer = RotatePlayer::Up;
     bool isReceive = false;  // the car starts with its package loaded
     PointCategory pointCategory = PointCategory::ShopA;
@@ -22,7 +22,7 @@ public:
 
 // A destination (tag "Target") or a pickup point (tag "Shop") of one category.
 class Shop : public engine::Component {
-public:
+  public:
     PointCategory pointCategory = PointCategory::ShopA;
 
     // True while the destination still accepts an arrival; cleared once one has been counted.
@@ -30,26 +30,26 @@ public:
     void SetIsTrigger(bool value) { isTrigger = value; }
     PointCategory GetPointCategoryShop() const { return pointCategory; }
 
-private:
+  private:
     bool isTrigger = true;
 };
 
 // On each car's vehicle object: the car's category and whether it carries its package.
 class Delivery : public engine::Component {
-public:
+  public:
     bool IsReceisve() const { return isReceisve; }
     void SetIsReceisve(bool value) { isReceisve = value; }
     ::PointCategory PointCategory() const { return pointCategory; }
     void SetPointCategory(::PointCategory value) { pointCategory = value; }
 
-private:
+  private:
     bool isReceisve = false;
     ::PointCategory pointCategory = ::PointCategory::ShopA;
 };
 
 // At the root of each car template: names the vehicle object and the car's pin.
 class PlayerContainer : public engine::Component {
-public:
+  public:
     engine::Handle<engine::SceneObject> player;
     engine::Handle<engine::SceneObject> pin;
 
@@ -60,7 +60,7 @@ public:
 
 // On the vehicle object: the car's three pictures.
 class SpritePlayer : public engine::Component {
-public:
+  public:
     engine::Sprite playerCarHomeUI;      // the garage picture
     engine::Sprite playerCarVerticle;    // driving up or down
     engine::Sprite playerCarHorizontal;  // driving sideways

@@ -19,7 +19,7 @@ struct ObjectReference {
 using PropertyValue = std::variant<bool, int32_t, float, std::string, ObjectReference>;
 
 class LevelObject : public engine::Component {
-public:
+  public:
     int32_t tiledId = 0;
     std::string className;
     std::map<std::string, PropertyValue> properties;  // as authored (optional ones may be absent)
@@ -34,13 +34,15 @@ public:
         if (auto* i = std::get_if<int32_t>(&it->second)) return static_cast<float>(*i);
         return fallback;
     }
-    std::string GetString(const std::string& name, const std::string& fallback) const { return Get(name, fallback); }
+    std::string GetString(const std::string& name, const std::string& fallback) const {
+        return Get(name, fallback);
+    }
     engine::SceneObject* Link(const std::string& name) const {
         auto it = links.find(name);
         return it == links.end() ? nullptr : it->second.get();
     }
 
-private:
+  private:
     template <class T>
     T Get(const std::string& name, T fallback) const {
         auto it = properties.find(name);

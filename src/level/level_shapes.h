@@ -8,7 +8,7 @@
 #include "platform/core/math.h"
 
 class LevelCollider : public engine::Component {
-public:
+  public:
     enum class Shape { Box, Circle, Polygon };
     Shape shape = Shape::Box;
     engine::Vec2 size;                 // box, world units

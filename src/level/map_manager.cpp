@@ -11,7 +11,6 @@
 #include "effects/particle_manager.h"
 #include "level/level_markers.h"
 #include "level/star_point.h"
-#include "progress/util/saved_entries.h"
 #include "outcome/map_result.h"
 #include "outcome/player_info.h"
 #include "platform/core/log.h"
@@ -23,6 +22,7 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
+#include "progress/util/saved_entries.h"
 #include "services/analytics.h"
 #include "services/firebase_init.h"
 
@@ -39,9 +39,15 @@ void StopVehicleSounds() {
 
 bool LineColorForCategory(PointCategory category, engine::Color& out) {
     switch (category) {
-        case PointCategory::ShopA: out = {0, 0.627451f, 0.2901961f, 1}; return true;
-        case PointCategory::ShopB: out = {0.1215686f, 0.4627451f, 0.7333333f, 1}; return true;
-        case PointCategory::ShopC: out = {0.8274511f, 0.345098f, 1, 1}; return true;
+        case PointCategory::ShopA:
+            out = {0, 0.627451f, 0.2901961f, 1};
+            return true;
+        case PointCategory::ShopB:
+            out = {0.1215686f, 0.4627451f, 0.7333333f, 1};
+            return true;
+        case PointCategory::ShopC:
+            out = {0.8274511f, 0.345098f, 1, 1};
+            return true;
     }
     return false;
 }
@@ -53,9 +59,10 @@ void MapManager::Awake() {
     const int32_t levels = mapInfoSO ? static_cast<int32_t>(mapInfoSO->maps.size()) : 0;
     if (levels > 0 && (currentMapIndex < 0 || currentMapIndex >= levels)) {
         int32_t fallback = mapPlay >= 0 && mapPlay < levels ? mapPlay : 0;
-        engine::Debug::LogError(fmt::format("MapManager: level index {} (saved \"{}\") is outside the {} levels of the "
-                                            "catalogue; playing level index {}",
-                                            currentMapIndex, kCurrentMapIndex, levels, fallback));
+        engine::Debug::LogError(
+            fmt::format("MapManager: level index {} (saved \"{}\") is outside the {} levels of the "
+                        "catalogue; playing level index {}",
+                        currentMapIndex, kCurrentMapIndex, levels, fallback));
         currentMapIndex = fallback;
     }
     GetPlayerFromSO();
@@ -63,7 +70,8 @@ void MapManager::Awake() {
     if (!engine::Debug::isDebugBuild()) {
         FirebaseInit* firebase = FirebaseInit::Instance();
         if (firebase && firebase->isInitialized.load())
-            Analytics::LogEvent(engine(), "level_start", {{"total_start", fmt::format("level_{}", currentMapIndex + 1)}});
+            Analytics::LogEvent(engine(), "level_start",
+                                {{"total_start", fmt::format("level_{}", currentMapIndex + 1)}});
     }
 }
 
@@ -80,21 +88,25 @@ void MapManager::GetPlayerFromSO() {
         engine::Debug::Log("Please add data PlayerSO");
         return;
     }
-    _idPlayerSelected = engine::PlayerPrefs::HasKey(kPlayerSelected) ? engine::PlayerPrefs::GetInt(kPlayerSelected) : 0;
+    _idPlayerSelected =
+        engine::PlayerPrefs::HasKey(kPlayerSelected) ? engine::PlayerPrefs::GetInt(kPlayerSelected) : 0;
     const int32_t kinds = static_cast<int32_t>(playerSO->players.size());
     if (kinds > 0 && (_idPlayerSelected < 0 || _idPlayerSelected >= kinds)) {
-        engine::Debug::LogError(fmt::format("MapManager: selected vehicle kind {} (saved \"{}\") is outside the {} kinds "
-                                            "of the catalogue; driving kind 0",
-                                            _idPlayerSelected, kPlayerSelected, kinds));
+        engine::Debug::LogError(
+            fmt::format("MapManager: selected vehicle kind {} (saved \"{}\") is outside the {} kinds "
+                        "of the catalogue; driving kind 0",
+                        _idPlayerSelected, kPlayerSelected, kinds));
         _idPlayerSelected = 0;
     }
 }
 
 void MapManager::InstantiateMap() {
-    if (!mapInfoSO || currentMapIndex < 0 || currentMapIndex >= static_cast<int32_t>(mapInfoSO->maps.size())) return;
+    if (!mapInfoSO || currentMapIndex < 0 || currentMapIndex >= static_cast<int32_t>(mapInfoSO->maps.size()))
+        return;
     const engine::TemplateRef& level = mapInfoSO->maps[currentMapIndex].mapObject;
     if (!level) {
-        engine::Debug::LogError(fmt::format("MapManager: level index {} has no template; nothing to play", currentMapIndex));
+        engine::Debug::LogError(
+            fmt::format("MapManager: level index {} has no template; nothing to play", currentMapIndex));
         return;
     }
     currentMapInstance = scene().Instantiate(level);
@@ -126,11 +138,13 @@ void MapManager::FitMapToCameraView() {
         engine::Debug::LogError("MapManager: no camera to fit the map to");
         return;
     }
-    const engine::Vec2 screen{static_cast<float>(engine().screen().width), static_cast<float>(engine().screen().height)};
+    const engine::Vec2 screen{static_cast<float>(engine().screen().width),
+                              static_cast<float>(engine().screen().height)};
     float s = 1;
     if (engine::CanvasScaler* scaler = canvasScaling.get()) {
         engine::Vec2 reference = scaler->referenceResolution();
-        s = engine::CanvasScaler::ScaleFactor(screen.x, screen.y, reference.x, reference.y, scaler->matchWidthOrHeight());
+        s = engine::CanvasScaler::ScaleFactor(screen.x, screen.y, reference.x, reference.y,
+                                              scaler->matchWidthOrHeight());
     }
     const float pixelsPerUnit = screen.y / (2 * camera->orthographicSize());
     auto worldHeight = [&](const engine::Handle<engine::RectTransform>& panel) {
@@ -146,8 +160,8 @@ void MapManager::FitMapToCameraView(float distanceFromBottom, float distanceFrom
     std::optional<engine::Bounds> box = CollisionBoxBounds(*root);
     std::optional<engine::Vec3> localCenter = CollisionBoxLocalCenter(*root);
     if (!box || !localCenter || box->size.x <= 0 || box->size.y <= 0) {
-        engine::Debug::LogError(fmt::format("MapManager: the level root \"{}\" has no collision box; the map is not fitted",
-                                            root->name()));
+        engine::Debug::LogError(fmt::format(
+            "MapManager: the level root \"{}\" has no collision box; the map is not fitted", root->name()));
         return;
     }
     const float a = camera->aspect();
@@ -172,7 +186,8 @@ void MapManager::SpawnPlayers() {
         mapResult->SetTotalPointTarget(n);
         mapResult->ResetAllCollection();
     } else {
-        engine::Debug::LogError("MapManager: no MapResult beside the level loader; the level cannot be tallied");
+        engine::Debug::LogError(
+            "MapManager: no MapResult beside the level loader; the level cannot be tallied");
     }
     engine::SceneObject& group = scene().CreateObject("PlayerCarGroup");
     _playerCarGroup = &group;
@@ -183,8 +198,8 @@ void MapManager::SpawnPlayers() {
                                    ? &playerSO->players[_idPlayerSelected]
                                    : nullptr;
     if (!kind || kind->PlayerTemplates().empty()) {
-        engine::Debug::LogError(fmt::format("MapManager: vehicle kind {} has no car template; no cars are spawned",
-                                            _idPlayerSelected));
+        engine::Debug::LogError(fmt::format(
+            "MapManager: vehicle kind {} has no car template; no cars are spawned", _idPlayerSelected));
         return;
     }
     const auto& templates = kind->PlayerTemplates();
@@ -204,9 +219,10 @@ void MapManager::SpawnPlayers() {
         PlayerInfo* playerInfo = vehicle ? vehicle->GetComponent<PlayerInfo>() : nullptr;
         FollowPath* followPath = vehicle ? vehicle->GetComponent<FollowPath>() : nullptr;
         if (!spritePlayer || !delivery || !playerInfo || !followPath) {
-            engine::Debug::LogError(fmt::format("MapManager: car template \"{}\" lacks its vehicle object or one of "
-                                                "SpritePlayer, Delivery, PlayerInfo, FollowPath; {} is left standing",
-                                                templates[i % templates.size()]->name, car->name()));
+            engine::Debug::LogError(
+                fmt::format("MapManager: car template \"{}\" lacks its vehicle object or one of "
+                            "SpritePlayer, Delivery, PlayerInfo, FollowPath; {} is left standing",
+                            templates[i % templates.size()]->name, car->name()));
             continue;
         }
         delivery->SetIsReceisve(marker->GetReceive());
@@ -214,12 +230,14 @@ void MapManager::SpawnPlayers() {
         playerInfo->SetPlayer_HP(kind->Health());
         playerInfo->SetSpeed(kind->Speed());
 
-        engine::SceneObject* line = drawLineTemplate ? scene().Instantiate(drawLineTemplate, {0, 0, 0}, 0) : nullptr;
+        engine::SceneObject* line =
+            drawLineTemplate ? scene().Instantiate(drawLineTemplate, {0, 0, 0}, 0) : nullptr;
         FollowPathManager* followPathManager = line ? line->GetComponent<FollowPathManager>() : nullptr;
         if (!line || !followPathManager) {
-            engine::Debug::LogError(fmt::format("MapManager: no drawing line template with a FollowPathManager; {} "
-                                                "cannot be given a path",
-                                                car->name()));
+            engine::Debug::LogError(
+                fmt::format("MapManager: no drawing line template with a FollowPathManager; {} "
+                            "cannot be given a path",
+                            car->name()));
         } else {
             line->SetName(fmt::format("Line_{}", i));
             line->SetParent(vehicle, true);
@@ -253,9 +271,13 @@ void MapManager::SetupSpawnRotatePlayer(RotatePlayer rotatePlayer, engine::Sprit
                                         SpritePlayer& spritePlayer) {
     switch (rotatePlayer) {
         case RotatePlayer::Up:
-        case RotatePlayer::Down: carSprite.SetSprite(spritePlayer.PlayerCarVerticle()); break;
+        case RotatePlayer::Down:
+            carSprite.SetSprite(spritePlayer.PlayerCarVerticle());
+            break;
         case RotatePlayer::Left:
-        case RotatePlayer::Right: carSprite.SetSprite(spritePlayer.PlayerCarHorizontal()); break;
+        case RotatePlayer::Right:
+            carSprite.SetSprite(spritePlayer.PlayerCarHorizontal());
+            break;
     }
 }
 
@@ -263,9 +285,14 @@ void MapManager::SetupRotateSprite(RotatePlayer rotatePlayer, engine::SpriteRend
                                    SpritePlayer& spritePlayer) {
     engine::Transform& vehicle = carSprite.transform();
     switch (rotatePlayer) {
-        case RotatePlayer::Up: break;
-        case RotatePlayer::Down: vehicle.SetRotation(-180); break;
-        case RotatePlayer::Left: vehicle.SetRotation(-270); break;
+        case RotatePlayer::Up:
+            break;
+        case RotatePlayer::Down:
+            vehicle.SetRotation(-180);
+            break;
+        case RotatePlayer::Left:
+            vehicle.SetRotation(-270);
+            break;
         case RotatePlayer::Right:
             vehicle.SetRotation(-90);
             carSprite.SetFlipX(true);
@@ -308,7 +335,9 @@ void MapManager::ReloadGame() {
     if (async) async->SetAllowSceneActivation(true);
 }
 
-void MapManager::NextLevel() { ReloadGame(); }
+void MapManager::NextLevel() {
+    ReloadGame();
+}
 
 void MapManager::ShowMainMenu() {
     StopVehicleSounds();

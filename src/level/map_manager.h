@@ -35,7 +35,7 @@ bool LineColorForCategory(PointCategory category, engine::Color& out);
 float CanvasScaleFactor(engine::Vec2 referenceResolution, float matchWidthOrHeight, engine::Vec2 screenPx);
 
 class MapManager : public engine::Component {
-public:
+  public:
     static constexpr int kLevelScene = 1;
     static constexpr int kMenuScene = 0;
 
@@ -68,9 +68,12 @@ public:
     void FitMapToCameraView();
     void FitMapToCameraView(float distanceFromBottom, float distanceFromTop);
     void SpawnPlayers();
-    void ChangeSpriteRenderRotate(engine::SceneObject& playerCar, SpritePlayer& spritePlayer, RotatePlayer rotatePlayer);
-    void SetupSpawnRotatePlayer(RotatePlayer rotatePlayer, engine::SpriteRenderer& carSprite, SpritePlayer& spritePlayer);
-    void SetupRotateSprite(RotatePlayer rotatePlayer, engine::SpriteRenderer& carSprite, SpritePlayer& spritePlayer);
+    void ChangeSpriteRenderRotate(engine::SceneObject& playerCar, SpritePlayer& spritePlayer,
+                                  RotatePlayer rotatePlayer);
+    void SetupSpawnRotatePlayer(RotatePlayer rotatePlayer, engine::SpriteRenderer& carSprite,
+                                SpritePlayer& spritePlayer);
+    void SetupRotateSprite(RotatePlayer rotatePlayer, engine::SpriteRenderer& carSprite,
+                           SpritePlayer& spritePlayer);
     void SpawnStars();
     void DisableStars();
     // Advances the saved level index, wrapping to 0 after the last level, and returns it.
@@ -87,7 +90,9 @@ public:
     int32_t LineUserDraw() const { return _lineUserDraw; }
     void SetLineUserDraw(int32_t value) { _lineUserDraw = value; }
     std::vector<engine::Handle<FollowPathManager>>& FollowPaths() { return followPaths; }
-    void SetFollowPaths(std::vector<engine::Handle<FollowPathManager>> value) { followPaths = std::move(value); }
+    void SetFollowPaths(std::vector<engine::Handle<FollowPathManager>> value) {
+        followPaths = std::move(value);
+    }
     int32_t LineFinish() const { return lineFinish; }
     void SetLineFinish(int32_t value) { lineFinish = value; }
     engine::SceneObject* CurrentMapInstance() const { return currentMapInstance.get(); }
@@ -100,7 +105,7 @@ public:
     int32_t IdPlayerSelected() const { return _idPlayerSelected; }
     engine::SceneObject* PlayerCarGroup() const { return _playerCarGroup.get(); }
 
-private:
+  private:
     int32_t _totalPlayerSpawn = 0;
     int32_t _lineUserDraw = 0;
     std::vector<engine::Handle<FollowPathManager>> followPaths;

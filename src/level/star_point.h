@@ -8,7 +8,7 @@
 #include "platform/core/template.h"
 
 class StarPoint : public engine::Component {
-public:
+  public:
     // Anchors in spawn order; a star takes an anchor's world position and world rotation.
     std::vector<engine::Handle<engine::SceneObject>> points;
     engine::TemplateRef starTemplate;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "progress/util/saved_entries.h"
 #include "platform/prefs/data_prefs.h"
+#include "progress/util/saved_entries.h"
 
 namespace {
 const std::string kKeyStorageData = "key_storage_data";
@@ -14,4 +14,6 @@ void MapResult::EndLevel(bool isWin) {
     DataPrefs::SaveData(kKeyStorageData, std::to_string(GetKeyPrefs() + _keys));
 }
 
-int32_t MapResult::GetKeyPrefs() const { return Util::ParseDecimal(DataPrefs::LoadData(kKeyStorageData)).value_or(0); }
+int32_t MapResult::GetKeyPrefs() const {
+    return Util::ParseDecimal(DataPrefs::LoadData(kKeyStorageData)).value_or(0);
+}

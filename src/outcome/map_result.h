@@ -6,7 +6,7 @@
 #include "platform/core/component.h"
 
 class MapResult : public engine::Component {
-public:
+  public:
     int32_t Coins() const { return _coins; }
     int32_t Stars() const { return _stars; }
     int32_t Keys() const { return _keys; }
@@ -27,7 +27,7 @@ public:
     // A won level adds its keys to the saved key count.
     void EndLevel(bool isWin);
 
-private:
+  private:
     int32_t GetKeyPrefs() const;
 
     int32_t _coins = 0;

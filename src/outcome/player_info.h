@@ -15,7 +15,7 @@ class Text;
 }
 
 class PlayerInfo : public engine::Component {
-public:
+  public:
     void OnEnable() override;
     // Keeps the hit-point indicator upright while the car turns.
     void Update() override;
@@ -42,7 +42,9 @@ public:
     void SetAnimLoseEmotion(engine::TemplateRef value) { animLoseEmotion = std::move(value); }
     // Entry 0 while the car faces sideways or upwards, entry 1 otherwise.
     const std::vector<engine::Handle<engine::SceneObject>>& EmotionPoints() const { return emotionPoints; }
-    void SetEmotionPoints(std::vector<engine::Handle<engine::SceneObject>> value) { emotionPoints = std::move(value); }
+    void SetEmotionPoints(std::vector<engine::Handle<engine::SceneObject>> value) {
+        emotionPoints = std::move(value);
+    }
     engine::SceneObject* DizzyObject() const { return dizzyObject.get(); }
     void SetDizzyObject(engine::SceneObject* value) { dizzyObject = value; }
     engine::Transform* CurrentTransformSmoke() const { return currentTransformSmoke; }
@@ -56,7 +58,7 @@ public:
     bool IsFinish() const { return isFinish; }
     void SetIsFinish(bool value) { isFinish = value; }
 
-private:
+  private:
     int32_t player_HP = 0;
     float speed = 0;
     engine::Handle<engine::SceneObject> uIHealthPoint;

@@ -11,7 +11,6 @@
 #include "level/level_enums.h"
 #include "level/level_markers.h"
 #include "level/map_manager.h"
-#include "progress/util/saved_entries.h"
 #include "outcome/map_result.h"
 #include "outcome/player_info.h"
 #include "platform/core/engine.h"
@@ -22,6 +21,7 @@
 #include "platform/prefs/data_prefs.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/text.h"
+#include "progress/util/saved_entries.h"
 #include "traffic/bot_car_controller.h"
 #include "ui/screen_manager.h"
 
@@ -33,7 +33,9 @@ void PlaySound(const char* name) {
     if (AudioManager* audio = AudioManager::Instance()) audio->Play(name);
 }
 
-bool HasTag(const engine::SceneObject& o, Tag tag) { return o.CompareTag(TagName(tag)); }
+bool HasTag(const engine::SceneObject& o, Tag tag) {
+    return o.CompareTag(TagName(tag));
+}
 
 }  // namespace
 
@@ -87,14 +89,16 @@ void TriggerController::CheckCodition(engine::SceneObject& other) {
         SpawnCrash();
         // Both cars of a crash get here; the camera shakes once.
         CameraShake* shake = CameraShake::Instance();
-        if (shake && !shake->isShaking) StartRoutine(CameraShake::Shake(kCrashShakeDuration, kCrashShakeMagnitude));
+        if (shake && !shake->isShaking)
+            StartRoutine(CameraShake::Shake(kCrashShakeDuration, kCrashShakeMagnitude));
         StartRoutine(EndGameRoutine(kWreckLossDelay));
     } else if (HasTag(other, Tag::Obstacle_A)) {
         BotCarController* bot = other.GetComponent<BotCarController>();
         if (!bot) {
-            engine::Debug::LogWarning(fmt::format(
-                "TriggerController: '{}' is tagged Obstacle_A but has no BotCarController; the contact is ignored",
-                other.name()));
+            engine::Debug::LogWarning(
+                fmt::format("TriggerController: '{}' is tagged Obstacle_A but has no BotCarController; the "
+                            "contact is ignored",
+                            other.name()));
             return;
         }
         switch (bot->CategoryBot()) {
@@ -110,7 +114,8 @@ void TriggerController::CheckCodition(engine::SceneObject& other) {
                 PlaySound("fireSfx");
                 CheckCoditionLose();
                 break;
-            case CategoryBot::Bike: break;
+            case CategoryBot::Bike:
+                break;
         }
     } else if (HasTag(other, Tag::Shop)) {
         CollectionPackage(other);
@@ -157,9 +162,10 @@ void TriggerController::CollectionPackage(engine::SceneObject& shop) {
     const Shop* point = shop.GetComponent<Shop>();
     Delivery* delivery = GetComponent<Delivery>();
     if (!point || !delivery) {
-        engine::Debug::LogWarning(fmt::format("TriggerController: pickup point '{}' or car '{}' lacks its Shop or "
-                                              "Delivery; no package is loaded",
-                                              shop.name(), gameObject().name()));
+        engine::Debug::LogWarning(
+            fmt::format("TriggerController: pickup point '{}' or car '{}' lacks its Shop or "
+                        "Delivery; no package is loaded",
+                        shop.name(), gameObject().name()));
         return;
     }
     if (point->GetPointCategoryShop() == delivery->PointCategory() && !delivery->IsReceisve())
@@ -172,9 +178,10 @@ void TriggerController::CheckGameFinish(engine::SceneObject& target) {
     MapResult* result = _mapResult.get();
     MapManager* mapManager = _mapManager.get();
     if (!destination || !delivery || !result || !mapManager) {
-        engine::Debug::LogWarning(fmt::format("TriggerController: the arrival of '{}' at '{}' cannot be judged (missing "
-                                              "Shop, Delivery, MapResult or MapManager)",
-                                              gameObject().name(), target.name()));
+        engine::Debug::LogWarning(
+            fmt::format("TriggerController: the arrival of '{}' at '{}' cannot be judged (missing "
+                        "Shop, Delivery, MapResult or MapManager)",
+                        gameObject().name(), target.name()));
         return;
     }
     const bool matches = destination->GetPointCategoryShop() == delivery->PointCategory();
@@ -228,8 +235,10 @@ void TriggerController::StopCar() {
 }
 
 void TriggerController::LoseGame() {
-    if (ScreenManager* screen = _screenManager.get()) screen->ShowUIResult(false, -1, -1);
-    else engine::Debug::LogError("TriggerController: no ScreenManager in the scene; the loss cannot be shown");
+    if (ScreenManager* screen = _screenManager.get())
+        screen->ShowUIResult(false, -1, -1);
+    else
+        engine::Debug::LogError("TriggerController: no ScreenManager in the scene; the loss cannot be shown");
 }
 
 void TriggerController::SpawnCrash() {
@@ -245,7 +254,8 @@ void TriggerController::SpawnEmotion(const engine::TemplateRef& emotion) {
     engine::SceneObject* anchor = which < anchors.size() ? anchors[which].get() : nullptr;
     if (!anchor) {
         engine::Debug::LogWarning(
-            fmt::format("TriggerController: car '{}' has no emotion anchor {}; no emotion is shown", gameObject().name(), which));
+            fmt::format("TriggerController: car '{}' has no emotion anchor {}; no emotion is shown",
+                        gameObject().name(), which));
         return;
     }
     scene().Instantiate(emotion, anchor->transform().position(), 0, &gameObject());
@@ -263,7 +273,8 @@ engine::Routine TriggerController::FadeOut(float totalDuration, float startTime,
         elapsed += engine().clock().deltaTime();
         if (startTime <= elapsed && elapsed <= endTime) {
             const float t = engine::Clamp01((elapsed - startTime) / duration);
-            if (sprite) sprite->SetColor({color.r, color.g, color.b, startAlpha + t * (endAlpha - startAlpha)});
+            if (sprite)
+                sprite->SetColor({color.r, color.g, color.b, startAlpha + t * (endAlpha - startAlpha)});
         }
         co_await engine::NextFrame();
     }
@@ -272,7 +283,8 @@ engine::Routine TriggerController::FadeOut(float totalDuration, float startTime,
 engine::Routine TriggerController::SpawnAnimWater(float timeWailt) {
     co_await engine::Wait(timeWailt);
     PlayerInfo* info = _playerInfo.get();
-    if (info && info->AnimTouchWater()) scene().Instantiate(info->AnimTouchWater(), transform().position(), 0);
+    if (info && info->AnimTouchWater())
+        scene().Instantiate(info->AnimTouchWater(), transform().position(), 0);
 }
 
 engine::Routine TriggerController::EndGameRoutine(float timeWait) {

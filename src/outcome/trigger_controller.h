@@ -24,7 +24,7 @@ class PlayerInfo;
 class ScreenManager;
 
 class TriggerController : public engine::Component {
-public:
+  public:
     static constexpr int32_t kHitPointLoss = 1;
     static constexpr float kWreckLossDelay = 1.0f;  // after an obstacle, a player car or a fatal bot hit
     static constexpr float kWaterLossDelay = 2.0f;
@@ -68,7 +68,7 @@ public:
     // After `delay` seconds, shows the lose emotion over the car unless it has finished by then.
     engine::Routine DisplayAnimLose(float delay);
 
-private:
+  private:
     // Spawns an emotion over the car, at the anchor that suits its heading, as a child of the car.
     void SpawnEmotion(const engine::TemplateRef& emotion);
     // The crash burst where the car stands, not attached to it.

@@ -25,11 +25,15 @@ constexpr TurnAngles kVehicleAngles{-90, 0, 90, 0};
 
 const char* WaypointSound(CategoryBot category) {
     switch (category) {
-        case CategoryBot::Car: return "carEngineSfx";
+        case CategoryBot::Car:
+            return "carEngineSfx";
         case CategoryBot::Police:
-        case CategoryBot::PoliceFollow: return "policeSfx";
-        case CategoryBot::Ambulance: return "ambulanceSfx";
-        default: return nullptr;
+        case CategoryBot::PoliceFollow:
+            return "policeSfx";
+        case CategoryBot::Ambulance:
+            return "ambulanceSfx";
+        default:
+            return nullptr;
     }
 }
 
@@ -81,9 +85,11 @@ void BotCarController::MoveToWaypoint() {
 
     switch (categoryBot) {
         case ::CategoryBot::People:
-            RotateTowardsNextWaypoint(kPeopleAngles.right, kPeopleAngles.top, kPeopleAngles.left, kPeopleAngles.bottom);
+            RotateTowardsNextWaypoint(kPeopleAngles.right, kPeopleAngles.top, kPeopleAngles.left,
+                                      kPeopleAngles.bottom);
             break;
-        case ::CategoryBot::Bike: break;  // keeps its flips, rotation and clip
+        case ::CategoryBot::Bike:
+            break;  // keeps its flips, rotation and clip
         default:
             RotateTowardsNextWaypoint(kVehicleAngles.right, kVehicleAngles.top, kVehicleAngles.left,
                                       kVehicleAngles.bottom);
@@ -139,12 +145,15 @@ engine::Routine BotCarController::WaitAndReset() {
     currentWaypointIndex = 0;
     // A missing first waypoint is reported by the next move.
     if (_waypoints && !_waypoints->empty())
-        if (engine::SceneObject* first = _waypoints->front().get()) transform().SetPosition(first->transform().position());
+        if (engine::SceneObject* first = _waypoints->front().get())
+            transform().SetPosition(first->transform().position());
     isMoving = true;
     if (_trail) _trail->Clear();
 }
 
-void BotCarController::OnTriggerEnter2D(engine::Collider2D& other) { OnTouchedBy(other.gameObject()); }
+void BotCarController::OnTriggerEnter2D(engine::Collider2D& other) {
+    OnTouchedBy(other.gameObject());
+}
 
 void BotCarController::SetCollidersEnabled(bool on) {
     if (_boxCollider) _boxCollider->SetEnabled(on);
@@ -160,10 +169,18 @@ void BotCarController::OnTouchedBy(engine::SceneObject& other) {
 
     Vec3 away;
     switch (GetCollisionDirection(direction)) {
-        case CollisionDirection::Left: away = {1, 0, 0}; break;
-        case CollisionDirection::Right: away = {-1, 0, 0}; break;
-        case CollisionDirection::Up: away = {0, -1, 0}; break;
-        case CollisionDirection::Down: away = {0, 1, 0}; break;
+        case CollisionDirection::Left:
+            away = {1, 0, 0};
+            break;
+        case CollisionDirection::Right:
+            away = {-1, 0, 0};
+            break;
+        case CollisionDirection::Up:
+            away = {0, -1, 0};
+            break;
+        case CollisionDirection::Down:
+            away = {0, 1, 0};
+            break;
     }
     _targetPosition = position + away * radiusMove;
     _shouldMove = true;
@@ -192,7 +209,8 @@ void BotCarController::MoveToTarget() {
     SetCollidersEnabled(false);
 
     const Vec3 position = transform().position();
-    transform().SetPosition(position + (_targetPosition - position) * engine::Clamp01(_lerpTime * speedMoveOutCamera));
+    transform().SetPosition(position +
+                            (_targetPosition - position) * engine::Clamp01(_lerpTime * speedMoveOutCamera));
     transform().SetRotation(transform().rotation() + speedRotation * dt);
 
     const float alpha = 1 - engine::Clamp01(_lerpTime * speedCollide);

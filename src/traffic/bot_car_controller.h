@@ -25,15 +25,15 @@ class SpriteAnimation;
 }
 
 class BotCarController : public engine::Component {
-public:
+  public:
     // Authored on the template.
-    int32_t timeDelayStart = 0;      // whole seconds hidden between the end of the route and the restart
-    float moveSpeed = 5;             // route speed, units per second; the spawner replaces it
-    float radiusMove = 1;            // how far a knocked bot is sent, units
-    float speedCollide = 0.4f;       // fade rate of a knocked bot, per second
+    int32_t timeDelayStart = 0;  // whole seconds hidden between the end of the route and the restart
+    float moveSpeed = 5;         // route speed, units per second; the spawner replaces it
+    float radiusMove = 1;        // how far a knocked bot is sent, units
+    float speedCollide = 0.4f;   // fade rate of a knocked bot, per second
     ::CategoryBot categoryBot = ::CategoryBot::People;
-    float speedRotation = 1;         // spin of a knocked bot, degrees per second
-    float speedMoveOutCamera = 0.1f; // slide rate of a knocked bot towards its target, per second
+    float speedRotation = 1;          // spin of a knocked bot, degrees per second
+    float speedMoveOutCamera = 0.1f;  // slide rate of a knocked bot towards its target, per second
 
     int32_t currentWaypointIndex = 0;  // the waypoint the bot is heading for
     bool isMoving = true;              // following the route
@@ -66,7 +66,7 @@ public:
     bool knocked() const { return _shouldMove; }
     engine::Vec3 targetPosition() const { return _targetPosition; }
 
-private:
+  private:
     void PlayWaypointSound() const;
 
     engine::Handle<engine::SpriteRenderer> _spriteRenderer;

@@ -24,10 +24,12 @@ engine::Routine BotCarGroup::InitializeBot() {
     for (size_t i = 0; i < botCarDataList.size(); ++i) {
         const BotCarData& data = botCarDataList[i];
         if (!data.botCarTemplate) continue;
-        engine::SceneObject* first = data.waypoints && !data.waypoints->empty() ? data.waypoints->front().get() : nullptr;
+        engine::SceneObject* first =
+            data.waypoints && !data.waypoints->empty() ? data.waypoints->front().get() : nullptr;
         if (!first) {
-            engine::Debug::LogWarning(fmt::format("BotCarGroup on '{}': entry {} ('{}') has no first waypoint; no bot spawned",
-                                                  gameObject().name(), i, data.botCarTemplate->name));
+            engine::Debug::LogWarning(
+                fmt::format("BotCarGroup on '{}': entry {} ('{}') has no first waypoint; no bot spawned",
+                            gameObject().name(), i, data.botCarTemplate->name));
             continue;
         }
         engine::SceneObject* bot = scene().Instantiate(data.botCarTemplate, first->transform().position(), 0);
@@ -38,8 +40,9 @@ engine::Routine BotCarGroup::InitializeBot() {
             if (data.timeDelayStart) controller->timeDelayStart = *data.timeDelayStart;
             if (data.categoryBot) controller->SetCategoryBot(*data.categoryBot);
         } else {
-            engine::Debug::LogWarning(fmt::format("BotCarGroup: template '{}' has no BotCarController; it stands still",
-                                                  data.botCarTemplate->name));
+            engine::Debug::LogWarning(
+                fmt::format("BotCarGroup: template '{}' has no BotCarController; it stands still",
+                            data.botCarTemplate->name));
         }
         bot->SetParent(&group);
     }
@@ -58,18 +61,21 @@ std::vector<BotCarData> BotCarDataFromLevel(const engine::SceneObject& levelRoot
         if (templates.Has(name))
             data.botCarTemplate = templates.Find(name);
         else
-            engine::Debug::LogError(fmt::format("{}: object {}: no bot template named '{}'; the route spawns no bot", file,
-                                                route->tiledId, name));
+            engine::Debug::LogError(
+                fmt::format("{}: object {}: no bot template named '{}'; the route spawns no bot", file,
+                            route->tiledId, name));
         const engine::SceneObject& routeObject = route->gameObject();
         for (size_t i = 0; i < routeObject.ChildCount(); ++i) data.waypoints->push_back(routeObject.Child(i));
         data.moveSpeed = route->GetFloat("moveSpeed", data.moveSpeed);
-        if (route->properties.count("timeDelayStart")) data.timeDelayStart = route->GetInt("timeDelayStart", 0);
+        if (route->properties.count("timeDelayStart"))
+            data.timeDelayStart = route->GetInt("timeDelayStart", 0);
         if (route->properties.count("categoryBot")) {
             const std::string category = route->GetString("categoryBot", "");
             data.categoryBot = ParseCategoryBot(category);
             if (!data.categoryBot)
-                engine::Debug::LogError(fmt::format("{}: object {}: unknown categoryBot '{}'; the template's category is kept",
-                                                    file, route->tiledId, category));
+                engine::Debug::LogError(
+                    fmt::format("{}: object {}: unknown categoryBot '{}'; the template's category is kept",
+                                file, route->tiledId, category));
         }
         out.push_back(std::move(data));
     }

@@ -11,13 +11,13 @@
 class MapManager;
 
 class BotCarGroup : public engine::Component {
-public:
+  public:
     std::vector<BotCarData> botCarDataList;  // authored
 
     void OnEnable() override;
     engine::Routine InitializeBot();
 
-private:
+  private:
     engine::Handle<MapManager> _mapManager;
 };
 

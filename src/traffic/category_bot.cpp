@@ -3,10 +3,13 @@
 #include <array>
 
 namespace {
-constexpr std::array<std::string_view, 6> kNames = {"People", "Car", "Bike", "Police", "Ambulance", "PoliceFollow"};
+constexpr std::array<std::string_view, 6> kNames = {"People", "Car",       "Bike",
+                                                    "Police", "Ambulance", "PoliceFollow"};
 }
 
-std::span<const std::string_view> CategoryBotNames() { return kNames; }
+std::span<const std::string_view> CategoryBotNames() {
+    return kNames;
+}
 
 std::string_view CategoryBotName(CategoryBot category) {
     auto index = static_cast<size_t>(category);

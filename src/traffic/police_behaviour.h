@@ -5,13 +5,13 @@
 #include "platform/core/math.h"
 
 class PoliceBehaviour : public engine::Component {
-public:
+  public:
     engine::Vec3 CurrentPositionPlayer_1() const { return currentPositionPlayer_1; }
     void SetCurrentPositionPlayer_1(engine::Vec3 value) { currentPositionPlayer_1 = value; }
     engine::Vec3 CurrentPositionPlayer_2() const { return currentPositionPlayer_2; }
     void SetCurrentPositionPlayer_2(engine::Vec3 value) { currentPositionPlayer_2 = value; }
 
-private:
+  private:
     engine::Vec3 currentPositionPlayer_1;
     engine::Vec3 currentPositionPlayer_2;
 };

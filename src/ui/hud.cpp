@@ -7,7 +7,6 @@
 
 #include "level/map_manager.h"
 
-#include "progress/util/saved_entries.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/data_prefs.h"

@@ -5,11 +5,11 @@
 #include "audio/audio_manager.h"
 #include "effects/particle_manager.h"
 #include "level/map_manager.h"
-#include "progress/util/saved_entries.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/prefs/data_prefs.h"
 #include "platform/prefs/prefs_store.h"
+#include "progress/util/saved_entries.h"
 #include "services/analytics.h"
 #include "services/firebase_init.h"
 #include "services/play_duration.h"
@@ -46,7 +46,8 @@ engine::Routine ScreenManager::ShowUIResultRoutine(bool isWin, int32_t star, int
     co_await engine::Wait(kResultDelaySeconds);
     PopupController* popups = popupController.get();
     if (!popups) {
-        engine::Debug::LogError("ScreenManager: no PopupController in the scene; the result popup cannot be shown");
+        engine::Debug::LogError(
+            "ScreenManager: no PopupController in the scene; the result popup cannot be shown");
         co_return;
     }
     popups->ShowPopupResult(isWin, star, coin);
@@ -70,7 +71,8 @@ engine::Routine ScreenManager::ShowUIBonusRoutine(int32_t stars, int32_t coins) 
     co_await engine::Wait(kBonusDelaySeconds);
     PopupController* popups = popupController.get();
     if (!popups) {
-        engine::Debug::LogError("ScreenManager: no PopupController in the scene; the bonus popup cannot be shown");
+        engine::Debug::LogError(
+            "ScreenManager: no PopupController in the scene; the bonus popup cannot be shown");
         co_return;
     }
     PlaySound("winSfx");
@@ -113,7 +115,8 @@ void ScreenManager::ReloadGame() {
         popups->actionLoadGameEvent.RemoveListener(reloadListener_);
     }
     if (Analytics::IsReady())
-        Analytics::LogEvent(engine(), "level_reload", {{"total_reload", fmt::format("level_{}", currentMapIndex + 1)}});
+        Analytics::LogEvent(engine(), "level_reload",
+                            {{"total_reload", fmt::format("level_{}", currentMapIndex + 1)}});
 }
 
 void ScreenManager::DesTroyGamePlay() {
@@ -122,8 +125,10 @@ void ScreenManager::DesTroyGamePlay() {
 }
 
 void ScreenManager::DestroyObject(engine::SceneObject* obj) {
-    if (obj) engine().Destroy(*obj);
-    else engine::Debug::Log("Can't find object");
+    if (obj)
+        engine().Destroy(*obj);
+    else
+        engine::Debug::Log("Can't find object");
 }
 
 void ScreenManager::SendLevelEvent(const char* parameter, const char* value) {

@@ -23,7 +23,7 @@ class PopupController;
 // Every result report of an app run, in order; an engine module so that it outlives scene loads.
 // Headless runs and tests read it.
 class ResultJournal : public engine::EngineModule {
-public:
+  public:
     struct Entry {
         bool isWin = false;
         int32_t stars = 0;
@@ -34,7 +34,7 @@ public:
 };
 
 class ScreenManager : public engine::Component {
-public:
+  public:
     static constexpr double kResultDelaySeconds = 1.0;
     static constexpr double kBonusDelaySeconds = 1.5;
 
@@ -60,7 +60,7 @@ public:
 
     ::MapManager* MapManager() const { return _mapManager.get(); }
 
-private:
+  private:
     // Subscribes the one load action of the popup's load button.
     void ArmLoadAction(bool isWin);
     void SendLevelEvent(const char* parameter, const char* value);

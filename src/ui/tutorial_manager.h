@@ -6,7 +6,7 @@
 #include "platform/core/scene_object.h"
 
 class TutorialManager : public engine::Component {
-public:
+  public:
     bool isTutorial = false;
     engine::Handle<engine::SceneObject> tutorialObject;  // the spawned overlay
 

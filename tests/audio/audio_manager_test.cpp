@@ -14,10 +14,11 @@ namespace {
 using engine::AudioCall;
 
 class AudioManagerTest : public ::testing::Test {
-protected:
+  protected:
     AudioManagerTest() {
         engine_.RegisterScene(0, {"A", nullptr, [](engine::Scene&) {}});
-        engine_.RegisterScene(1, {"B", nullptr, [this](engine::Scene& s) { second_ = &Spawn(s, {"winSfx"}); }});
+        engine_.RegisterScene(1,
+                              {"B", nullptr, [this](engine::Scene& s) { second_ = &Spawn(s, {"winSfx"}); }});
         engine_.LoadSceneNow(0);
     }
 
@@ -51,7 +52,8 @@ protected:
             if (c.kind != kind) continue;
             const auto& sounds = AudioManager::Instance()->sounds;
             for (size_t i = 0; i < sounds.size(); ++i)
-                if (sounds[i].source && sounds[i].source->index() == c.channel) out.push_back(static_cast<int>(i));
+                if (sounds[i].source && sounds[i].source->index() == c.channel)
+                    out.push_back(static_cast<int>(i));
         }
         return out;
     }

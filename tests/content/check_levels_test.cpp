@@ -26,7 +26,8 @@ TEST(CheckLevels, EveryShippedLevelAndTheCatalogueAreClean) {
     int byFile = content::RunCheckLevels(files);
     std::string fileReport = testing::internal::GetCapturedStdout();
     EXPECT_EQ(byFile, 0) << fileReport;
-    EXPECT_NE(fileReport.find("ok: " + std::to_string(files.size()) + " levels"), std::string::npos) << fileReport;
+    EXPECT_NE(fileReport.find("ok: " + std::to_string(files.size()) + " levels"), std::string::npos)
+        << fileReport;
 
     testing::internal::CaptureStdout();
     int byCatalogue = content::RunCheckLevels({});
@@ -48,7 +49,8 @@ TEST(CheckLevels, ABrokenFileFailsWithItsErrorsPrinted) {
     std::string report = testing::internal::GetCapturedStdout();
     fs::remove(file);
     EXPECT_NE(code, 0);
-    EXPECT_NE(report.find("error: streetscribe_check_bad.tmj: object 4: unknown class 'Spaceship'"), std::string::npos)
+    EXPECT_NE(report.find("error: streetscribe_check_bad.tmj: object 4: unknown class 'Spaceship'"),
+              std::string::npos)
         << report;
     EXPECT_EQ(report.find("ok:"), std::string::npos) << report;
 }

@@ -14,12 +14,19 @@ inline json Prop(const std::string& name, const std::string& type, json value) {
 }
 
 inline json Point(int id, const std::string& cls, double x, double y, json props = json::array()) {
-    return {{"id", id}, {"type", cls}, {"x", x}, {"y", y}, {"width", 0}, {"height", 0}, {"point", true},
-            {"properties", std::move(props)}};
+    return {{"id", id},   {"type", cls}, {"x", x},        {"y", y},
+            {"width", 0}, {"height", 0}, {"point", true}, {"properties", std::move(props)}};
 }
 
-inline json Rect(int id, const std::string& cls, double x, double y, double w, double h, json props = json::array()) {
-    return {{"id", id}, {"type", cls}, {"x", x}, {"y", y}, {"width", w}, {"height", h}, {"properties", std::move(props)}};
+inline json Rect(int id, const std::string& cls, double x, double y, double w, double h,
+                 json props = json::array()) {
+    return {{"id", id},
+            {"type", cls},
+            {"x", x},
+            {"y", y},
+            {"width", w},
+            {"height", h},
+            {"properties", std::move(props)}};
 }
 
 // A 10 x 17 map of 64-pixel tiles: one green car (id 1) at tile (2, 15) facing up, its target (id 2) as a
@@ -32,13 +39,22 @@ inline json ValidMap() {
         Rect(2, "Target", 448, 64, 128, 128, {Prop("pointCategory", "string", "ShopA")}),
         Point(3, "StarAnchor", 160, 640),
     });
-    return {{"type", "map"},           {"version", "1.10"},  {"orientation", "orthogonal"}, {"infinite", false},
-            {"width", 10},             {"height", 17},       {"tilewidth", 64},             {"tileheight", 64},
-            {"tilesets", json::array()}, {"nextobjectid", 4},
+    return {{"type", "map"},
+            {"version", "1.10"},
+            {"orientation", "orthogonal"},
+            {"infinite", false},
+            {"width", 10},
+            {"height", 17},
+            {"tilewidth", 64},
+            {"tileheight", 64},
+            {"tilesets", json::array()},
+            {"nextobjectid", 4},
             {"layers", json::array({{{"type", "objectgroup"}, {"name", "Gameplay"}, {"objects", objects}}})}};
 }
 
-inline json& Objects(json& map) { return map["layers"][0]["objects"]; }
+inline json& Objects(json& map) {
+    return map["layers"][0]["objects"];
+}
 
 // The properties list of the object with this id.
 inline json& PropertiesOf(json& map, int id) {

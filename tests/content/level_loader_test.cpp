@@ -61,7 +61,7 @@ engine::Vec3 CentreOf(const engine::StaticLayer::Tile& t) {
 }
 
 class LevelLoaderTest : public ::testing::Test {
-protected:
+  protected:
     LevelLoaderTest() {
         engine_.AddModule<engine::Assets>();
         content::RegisterLevelTemplates(engine_.templates());
@@ -102,16 +102,19 @@ TEST_F(LevelLoaderTest, EachBrokenInputGivesOneErrorNamingFileObjectAndReason) {
         {"JSON but not a map", [] { return std::string("[1, 2, 3]"); }, 0, "not a Tiled map"},
         {"a tileset instead of a map", [] { return std::string(R"({"type": "tileset", "columns": 8})"); }, 0,
          "not a Tiled map"},
-        {"unknown class", [] { return Mutated([](json& m) { Objects(m).push_back(Point(4, "Spaceship", 0, 0)); }); },
-         4, "unknown class 'Spaceship'"},
-        {"missing required property",
-         [] { return Mutated([](json& m) { PropertiesOf(m, 1).erase(1); }); }, 1,
+        {"unknown class",
+         [] { return Mutated([](json& m) { Objects(m).push_back(Point(4, "Spaceship", 0, 0)); }); }, 4,
+         "unknown class 'Spaceship'"},
+        {"missing required property", [] { return Mutated([](json& m) { PropertiesOf(m, 1).erase(1); }); }, 1,
          "missing required property 'rotatePlayer'"},
         {"property of the wrong type",
-         [] { return Mutated([](json& m) { PropertiesOf(m, 1)[2] = Prop("isReceive", "string", "true"); }); }, 1,
-         "property 'isReceive' is string, expected bool"},
+         [] { return Mutated([](json& m) { PropertiesOf(m, 1)[2] = Prop("isReceive", "string", "true"); }); },
+         1, "property 'isReceive' is string, expected bool"},
         {"enumeration text in the wrong case",
-         [] { return Mutated([](json& m) { PropertiesOf(m, 2)[0] = Prop("pointCategory", "string", "shopA"); }); },
+         [] {
+             return Mutated(
+                 [](json& m) { PropertiesOf(m, 2)[0] = Prop("pointCategory", "string", "shopA"); });
+         },
          2, "property 'pointCategory' is \"shopA\", expected ShopA, ShopB or ShopC"},
         {"reference to a missing object",
          [] {
@@ -129,14 +132,19 @@ TEST_F(LevelLoaderTest, EachBrokenInputGivesOneErrorNamingFileObjectAndReason) {
          },
          5, "refers to object 3, a StarAnchor; expected a TrafficLight"},
         {"wrong shape for the class",
-         [] { return Mutated([](json& m) { Objects(m)[1] = Point(2, "Target", 448, 64, {Prop("pointCategory", "string", "ShopA")}); }); },
+         [] {
+             return Mutated([](json& m) {
+                 Objects(m)[1] = Point(2, "Target", 448, 64, {Prop("pointCategory", "string", "ShopA")});
+             });
+         },
          2, "a Target must be a rectangle, not a point"},
         {"polygon without an area",
          [] {
              return Mutated([](json& m) {
                  json flat = Point(4, "Water", 64, 64);
                  flat.erase("point");
-                 flat["polygon"] = json::array({{{"x", 0}, {"y", 0}}, {{"x", 64}, {"y", 64}}, {{"x", 128}, {"y", 128}}});
+                 flat["polygon"] =
+                     json::array({{{"x", 0}, {"y", 0}}, {{"x", 64}, {"y", 64}}, {{"x", 128}, {"y", 128}}});
                  Objects(m).push_back(flat);
              });
          },
@@ -157,13 +165,19 @@ TEST_F(LevelLoaderTest, EachBrokenInputGivesOneErrorNamingFileObjectAndReason) {
         {"tile layer of the wrong size",
          [] {
              return Mutated([](json& m) {
-                 m["layers"].push_back({{"type", "tilelayer"}, {"name", "Ground"}, {"width", 10}, {"height", 17},
+                 m["layers"].push_back({{"type", "tilelayer"},
+                                        {"name", "Ground"},
+                                        {"width", 10},
+                                        {"height", 17},
                                         {"data", json::array({0, 0, 0})}});
              });
          },
          0, "layer 'Ground': 3 tiles given, the map has 170"},
         {"car without a target of its category",
-         [] { return Mutated([](json& m) { PropertiesOf(m, 2)[0] = Prop("pointCategory", "string", "ShopB"); }); },
+         [] {
+             return Mutated(
+                 [](json& m) { PropertiesOf(m, 2)[0] = Prop("pointCategory", "string", "ShopB"); });
+         },
          1, "1 car(s) of category ShopA but 0 Target(s)"},
         {"no star anchor", [] { return Mutated([](json& m) { Objects(m).erase(2); }); }, 0,
          "cannot be won without a star"},
@@ -181,7 +195,8 @@ TEST_F(LevelLoaderTest, EachBrokenInputGivesOneErrorNamingFileObjectAndReason) {
         EXPECT_EQ(error.file, "broken.tmj");
         EXPECT_EQ(error.objectId, c.objectId);
         EXPECT_NE(error.reason.find(c.reason), std::string::npos) << error.reason;
-        std::string where = c.objectId ? "broken.tmj: object " + std::to_string(c.objectId) + ": " : "broken.tmj: map: ";
+        std::string where =
+            c.objectId ? "broken.tmj: object " + std::to_string(c.objectId) + ": " : "broken.tmj: map: ";
         EXPECT_EQ(error.Text().rfind(where, 0), 0u) << error.Text();
         EXPECT_EQ(log.Count(engine::LogLevel::Error, error.Text()), 1);
     }
@@ -189,10 +204,16 @@ TEST_F(LevelLoaderTest, EachBrokenInputGivesOneErrorNamingFileObjectAndReason) {
 
 TEST_F(LevelLoaderTest, ConvertsTiledPixelsToWorldUnitsWithTheMapCentredAndYUp) {
     json map = ValidMap();
-    map["tilesets"].push_back({{"firstgid", 1}, {"name", "things"}, {"columns", 0}, {"tilecount", 1},
-                               {"tilewidth", 64}, {"tileheight", 64},
-                               {"tiles", json::array({{{"id", 0}, {"image", "../sprites/Map/tree_1.svg"}, {"type", "Decor"}}})}});
-    json tree = {{"id", 4}, {"gid", 1}, {"x", 0}, {"y", 1088}, {"width", 64}, {"height", 64}};  // bottom-left corner
+    map["tilesets"].push_back(
+        {{"firstgid", 1},
+         {"name", "things"},
+         {"columns", 0},
+         {"tilecount", 1},
+         {"tilewidth", 64},
+         {"tileheight", 64},
+         {"tiles", json::array({{{"id", 0}, {"image", "../sprites/Map/tree_1.svg"}, {"type", "Decor"}}})}});
+    json tree = {{"id", 4},   {"gid", 1},    {"x", 0},
+                 {"y", 1088}, {"width", 64}, {"height", 64}};  // bottom-left corner
     json barrier = Rect(5, "Obstacle", 320, 544, 128, 64);
     barrier["rotation"] = 90;  // clockwise on screen, about the top-left corner
     json pond = Point(6, "Water", 64, 64);
@@ -212,7 +233,8 @@ TEST_F(LevelLoaderTest, ConvertsTiledPixelsToWorldUnitsWithTheMapCentredAndYUp) 
 
     ExpectNear(root.GetComponentInChildren<PlayerPoint>()->transform().position(), {-2.5f, -6.5f, 0});
 
-    SceneObject* target = root.GetComponentInChildren<Shop>() ? &root.GetComponentInChildren<Shop>()->gameObject() : nullptr;
+    SceneObject* target =
+        root.GetComponentInChildren<Shop>() ? &root.GetComponentInChildren<Shop>()->gameObject() : nullptr;
     ASSERT_NE(target, nullptr);
     ExpectNear(target->transform().position(), {3, 6.5f, 0});  // the rectangle's centre
     auto* targetBox = target->GetComponent<engine::BoxCollider2D>();
@@ -259,7 +281,8 @@ TEST_F(LevelLoaderTest, StarAnchorsGoToOneStarPointInOrderThenFileOrder) {
     ASSERT_NE(stars, nullptr);
     std::vector<std::string> names;
     for (auto& anchor : stars->Points()) names.push_back(anchor ? anchor->name() : "(gone)");
-    EXPECT_EQ(names, (std::vector<std::string>{"StarAnchor_4", "StarAnchor_5", "StarAnchor_6", "StarAnchor_3"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"StarAnchor_4", "StarAnchor_5", "StarAnchor_6", "StarAnchor_3"}));
     ASSERT_NE(stars->StarTemplate(), nullptr);
     EXPECT_EQ(stars->StarTemplate()->name, "star");
 }
@@ -284,7 +307,8 @@ TEST_F(LevelLoaderTest, StopBarsLinkTheirLightAndRoutesBecomeWaypoints) {
                        {Prop("template", "string", "bot_car"), Prop("moveSpeed", "float", 2),
                         Prop("categoryBot", "string", "Car")});
     route.erase("point");
-    route["polyline"] = json::array({{{"x", 0}, {"y", 0}}, {{"x", 0}, {"y", -512}}, {{"x", 256}, {"y", -512}}});
+    route["polyline"] =
+        json::array({{{"x", 0}, {"y", 0}}, {{"x", 0}, {"y", -512}}, {{"x", 256}, {"y", -512}}});
     Objects(map).push_back(route);
     LevelLoader loader = MakeLoader();
     LevelLoadResult result = ParseMap(loader, map);
@@ -405,7 +429,8 @@ TEST_F(LevelLoaderTest, TheSampleLevelLoadsCleanlyAndBuildsItsMarkers) {
     ASSERT_NE(ground, nullptr);
     for (int row = 0; row < ground->heightTiles; ++row)
         for (int col = 0; col < ground->widthTiles; ++col)
-            EXPECT_GE(ground->Cell(0, col, row).tile, 0) << "a hole in the ground at column " << col << ", row " << row;
+            EXPECT_GE(ground->Cell(0, col, row).tile, 0)
+                << "a hole in the ground at column " << col << ", row " << row;
     EXPECT_FALSE(engine_.activeScene().FindGameObjectsWithTag("Obstace_Pool").empty());
 }
 
@@ -429,7 +454,8 @@ TEST_F(LevelLoaderTest, EachFileIsParsedOnceAndItsErrorsLoggedOnce) {
 
 TEST_F(LevelLoaderTest, AMissingSpriteFileIsAWarningAndTheLevelStillLoads) {
     json map = ValidMap();
-    Objects(map).push_back(Rect(4, "Decor", 0, 0, 64, 64, {Prop("sprite", "string", "Map/no_such_house.svg")}));
+    Objects(map).push_back(
+        Rect(4, "Decor", 0, 0, 64, 64, {Prop("sprite", "string", "Map/no_such_house.svg")}));
     LevelLoader loader = MakeLoader();
     LevelLoadResult result = ParseMap(loader, map, "decor.tmj");
     EXPECT_NE(result.levelTemplate, nullptr);

@@ -24,7 +24,8 @@ TEST(LevelTables, EveryEnumeratedPropertyIsOfferedByTheTiledProject) {
     ASSERT_TRUE(project.contains("propertyTypes"));
     std::vector<std::vector<std::string>> offered;
     for (const json& type : project["propertyTypes"])
-        if (type.value("type", "") == "enum") offered.push_back(type["values"].get<std::vector<std::string>>());
+        if (type.value("type", "") == "enum")
+            offered.push_back(type["values"].get<std::vector<std::string>>());
     for (const content::LevelClass& cls : content::LevelClasses()) {
         for (const content::PropertyRule& rule : cls.properties) {
             if (rule.choices.empty()) continue;

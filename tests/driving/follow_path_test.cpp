@@ -16,7 +16,7 @@ using testing_support::LevelFixture;
 using testing_support::LevelLayout;
 
 class FollowPathTest : public ::testing::Test {
-protected:
+  protected:
     void Load(std::vector<testing_support::MarkerLayout> cars) {
         LevelLayout plan;
         plan.markers = std::move(cars);
@@ -30,13 +30,17 @@ protected:
     int Plays(const std::string& path_fragment) {
         int n = 0;
         for (const auto& c : fixture.audio.nullBackend()->calls())
-            if (c.kind == engine::AudioCall::Kind::Play && c.clipPath.find(path_fragment) != std::string::npos) ++n;
+            if (c.kind == engine::AudioCall::Kind::Play &&
+                c.clipPath.find(path_fragment) != std::string::npos)
+                ++n;
         return n;
     }
     int Stops(const std::string& path_fragment) {
         int n = 0;
         for (const auto& c : fixture.audio.nullBackend()->calls())
-            if (c.kind == engine::AudioCall::Kind::Stop && c.clipPath.find(path_fragment) != std::string::npos) ++n;
+            if (c.kind == engine::AudioCall::Kind::Stop &&
+                c.clipPath.find(path_fragment) != std::string::npos)
+                ++n;
         return n;
     }
 
@@ -143,7 +147,8 @@ TEST_F(FollowPathTest, TheDirectionOfTravelPicksSpriteRotationAndFlags) {
         info().SetIsFlipX(false);
         follower().DebugDirection(c.direction);
         EXPECT_EQ(info().IsHorizontal(), c.horizontal);
-        EXPECT_EQ(renderer->sprite(), c.horizontal ? sprites->PlayerCarHorizontal() : sprites->PlayerCarVerticle());
+        EXPECT_EQ(renderer->sprite(),
+                  c.horizontal ? sprites->PlayerCarHorizontal() : sprites->PlayerCarVerticle());
         EXPECT_NEAR(engine::DeltaAngle(vehicle->transform().rotation(), c.rotation), 0, 1e-3f);
         EXPECT_EQ(renderer->flipX(), c.flipX);
         EXPECT_EQ(info().IsFlipX(), c.flipX);
@@ -154,7 +159,9 @@ TEST_F(FollowPathTest, TheDirectionOfTravelPicksSpriteRotationAndFlags) {
 }
 
 TEST_F(FollowPathTest, CarsOfTheFirstTwoCategoriesReportToThePolice) {
-    Load({{{-1, -2, 0}, PointCategory::ShopA}, {{0, -2, 0}, PointCategory::ShopB}, {{1, -2, 0}, PointCategory::ShopC}});
+    Load({{{-1, -2, 0}, PointCategory::ShopA},
+          {{0, -2, 0}, PointCategory::ShopB},
+          {{1, -2, 0}, PointCategory::ShopC}});
     auto& police = fixture.engine.activeScene().CreateObject("Police").AddComponent<PoliceBehaviour>();
     for (int i = 0; i < 3; ++i) {
         fixture.Vehicle(i)->SetActive(false);  // look the police up again on activation

@@ -13,7 +13,7 @@ using testing_support::LevelLayout;
 
 // One world unit is 128 pixels and the map box spans x in [-2, 2] and y in [-4, 4].
 class LineTest : public ::testing::Test {
-protected:
+  protected:
     void Load(std::vector<Vec3> cars) {
         LevelLayout plan;
         for (const Vec3& p : cars) plan.markers.push_back({p});
@@ -65,7 +65,8 @@ TEST_F(LineTest, TheRedRingShowsOnceAndOnlyWhenNoCarIsNear) {
     Load({{-1, -2, 0}, {1, -2, 0}});
     auto cues = [&] {
         int n = 0;
-        for (auto& r : fixture.engine.activeScene().roots()) n += r->name() == "StartCue" && !r->isDestroyed();
+        for (auto& r : fixture.engine.activeScene().roots())
+            n += r->name() == "StartCue" && !r->isDestroyed();
         return n;
     };
     engine::LogCapture log;
@@ -141,7 +142,8 @@ TEST_F(LineTest, CarsStartTogetherHalfASecondAfterTheLastLine) {
     while (fixture.engine.clock().time() < completedAt + 1) {
         fixture.engine.Tick();
         for (int i = 0; i < 3; ++i)
-            if (startedAt[i] < 0 && !fixture.FollowerOf(i)->Path().empty()) startedAt[i] = fixture.engine.clock().time();
+            if (startedAt[i] < 0 && !fixture.FollowerOf(i)->Path().empty())
+                startedAt[i] = fixture.engine.clock().time();
     }
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(startedAt[i], startedAt[0]);

@@ -25,7 +25,9 @@ inline std::vector<engine::Sprite> Frames(const std::string& prefix, int count) 
 }
 
 // The name of the renderer's sprite, or "-" when it has none.
-inline std::string Shown(const engine::SpriteRenderer& r) { return r.sprite() ? r.sprite().path() : "-"; }
+inline std::string Shown(const engine::SpriteRenderer& r) {
+    return r.sprite() ? r.sprite().path() : "-";
+}
 
 struct World {
     explicit World(float frameStep) : engine(engine::EngineConfig{true, frameStep}) {}

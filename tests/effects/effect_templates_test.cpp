@@ -30,7 +30,8 @@ TEST(EffectTemplates, BurstsRemoveThemselvesAndTheFireStays) {
         const char* name;
         bool removes;
     };
-    const Case cases[] = {{"AnimCrash", true}, {"AnimTouchWater", true}, {"AnimSmoke", true}, {"AnimFire", false}};
+    const Case cases[] = {
+        {"AnimCrash", true}, {"AnimTouchWater", true}, {"AnimSmoke", true}, {"AnimFire", false}};
     for (const Case& c : cases) {
         EffectWorld w;
         engine::Handle<engine::SceneObject> effect = w.Spawn(c.name);

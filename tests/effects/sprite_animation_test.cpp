@@ -57,7 +57,8 @@ TEST(SpriteAnimation, FrameRateIsSecondsPerFrameAndLoopingClipsStartOver) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.secondsPerFrame << " s per frame, " << c.tick << " s ticks");
         World world(c.tick);
-        Animated a = Spawn(world, {AnimationClip("walk", Frames("f", 3), true)}, c.secondsPerFrame, Status::RunTopOrDown);
+        Animated a = Spawn(world, {AnimationClip("walk", Frames("f", 3), true)}, c.secondsPerFrame,
+                           Status::RunTopOrDown);
         EXPECT_EQ(Play(world, *a.renderer, static_cast<int>(c.shown.size())), c.shown);
     }
 }
@@ -82,8 +83,9 @@ TEST(SpriteAnimation, NonLoopingClipRemovesAFireObjectAndFreezesOtherwise) {
 
 TEST(SpriteAnimation, StatusChoosesTheClipAndKeepsTheFrameIndex) {
     World world(0.1f);
-    Animated a = Spawn(world, {AnimationClip("ud", Frames("ud", 6), true), AnimationClip("lr", Frames("lr", 4), true)},
-                       0.1f, Status::RunTopOrDown);
+    Animated a =
+        Spawn(world, {AnimationClip("ud", Frames("ud", 6), true), AnimationClip("lr", Frames("lr", 4), true)},
+              0.1f, Status::RunTopOrDown);
     EXPECT_EQ(Play(world, *a.renderer, 2), (std::vector<std::string>{"ud0", "ud1"}));
     a.animation->SetStatusAnimation(Status::RunLeftOrRight);
     EXPECT_EQ(Play(world, *a.renderer, 2), (std::vector<std::string>{"lr2", "lr3"}));
@@ -93,8 +95,8 @@ TEST(SpriteAnimation, StatusChoosesTheClipAndKeepsTheFrameIndex) {
     // Frame 5 of the long clip is due when the status switches to the 4-frame clip: the index starts
     // over without a frame shown, and frame 0 of the new clip follows on the next tick.
     World again(0.1f);
-    a = Spawn(again, {AnimationClip("ud", Frames("ud", 6), true), AnimationClip("lr", Frames("lr", 4), true)}, 0.1f,
-              Status::RunTopOrDown);
+    a = Spawn(again, {AnimationClip("ud", Frames("ud", 6), true), AnimationClip("lr", Frames("lr", 4), true)},
+              0.1f, Status::RunTopOrDown);
     Play(again, *a.renderer, 5);
     a.animation->SetStatusAnimation(Status::RunLeftOrRight);
     EXPECT_EQ(Play(again, *a.renderer, 3), (std::vector<std::string>{"ud4", "lr0", "lr1"}));
@@ -102,10 +104,12 @@ TEST(SpriteAnimation, StatusChoosesTheClipAndKeepsTheFrameIndex) {
 
 TEST(SpriteAnimation, ClipIndexSetDirectlyHoldsOnlyOutsideTheNamedStatuses) {
     World world(0.1f);
-    Animated a = Spawn(world, {AnimationClip("a", Frames("a", 3), true), AnimationClip("b", Frames("b", 3), true)},
-                       0.1f, Status::RunTopOrDown);
+    Animated a =
+        Spawn(world, {AnimationClip("a", Frames("a", 3), true), AnimationClip("b", Frames("b", 3), true)},
+              0.1f, Status::RunTopOrDown);
     a.animation->SetClipAnim(1);
-    EXPECT_EQ(Play(world, *a.renderer, 1), (std::vector<std::string>{"a0"}));  // the status chose clip 0 again
+    EXPECT_EQ(Play(world, *a.renderer, 1),
+              (std::vector<std::string>{"a0"}));  // the status chose clip 0 again
     a.animation->SetStatusAnimation(static_cast<Status>(7));
     a.animation->SetClipAnim(1);
     EXPECT_EQ(Play(world, *a.renderer, 1), (std::vector<std::string>{"b1"}));
@@ -118,12 +122,15 @@ TEST(SpriteAnimation, ClipIndexSetDirectlyHoldsOnlyOutsideTheNamedStatuses) {
 TEST(SpriteAnimation, BadAuthoringIsLoggedAndNothingBreaks) {
     World world(0.1f);
     engine::LogCapture log;
-    Animated noRenderer = Spawn(world, {AnimationClip("a", Frames("a", 2), true)}, 0.1f, Status::RunTopOrDown, false);
+    Animated noRenderer =
+        Spawn(world, {AnimationClip("a", Frames("a", 2), true)}, 0.1f, Status::RunTopOrDown, false);
     EXPECT_EQ(log.Count(engine::LogLevel::Message, "Please Add Spriterender"), 1);
     Animated oneClip = Spawn(world, {AnimationClip("a", Frames("a", 2), true)}, 0.1f, Status::RunLeftOrRight);
     world.engine.TickFrames(5);
     EXPECT_EQ(Shown(*oneClip.renderer), "-");
-    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "SpriteAnimation on 'Animated': no clip 1 (1 authored); no frame is shown"), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning,
+                        "SpriteAnimation on 'Animated': no clip 1 (1 authored); no frame is shown"),
+              1);
     EXPECT_FALSE(noRenderer.object->isDestroyed());
 }
 

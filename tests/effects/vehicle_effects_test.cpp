@@ -45,8 +45,8 @@ struct Car {
 };
 
 TEST(EffectHelpers, WrapAngleKeepsTheSignAndFoldsAbove180) {
-    const std::pair<float, float> cases[] = {{270, -90}, {180, 180}, {-270, -270}, {0, 0},
-                                             {360, 0},   {190, -170}, {540, 180},  {-90, -90}};
+    const std::pair<float, float> cases[] = {{270, -90}, {180, 180},  {-270, -270}, {0, 0},
+                                             {360, 0},   {190, -170}, {540, 180},   {-90, -90}};
     for (auto [in, out] : cases) EXPECT_FLOAT_EQ(Util::Helpers::WrapAngle(in), out) << in;
 }
 
@@ -175,11 +175,11 @@ TEST(DeathEmotionVFX, MovesOffTheAnchorByTheHeading) {
 
 TEST(LoseEmotionVFX, MovesOffTheAnchorByTheHeading) {
     const EmotionCase cases[] = {
-        {0, {-0.2f, -0.1f}, -1},   // right
-        {180, {0.2f, -0.1f}, 1},   // left
-        {-30, {-0.2f, -0.1f}, -1}, // no angle test: always below
-        {90, {-0.2f, 0}, 0.8f},    // up
-        {270, {0.2f, 0}, 0.8f},    // down
+        {0, {-0.2f, -0.1f}, -1},    // right
+        {180, {0.2f, -0.1f}, 1},    // left
+        {-30, {-0.2f, -0.1f}, -1},  // no angle test: always below
+        {90, {-0.2f, 0}, 0.8f},     // up
+        {270, {0.2f, 0}, 0.8f},     // down
     };
     for (const EmotionCase& c : cases) ExpectEmotionPlacement<LoseEmotionVFX>(c, {0.8f, 0.8f, 1});
 }

@@ -13,8 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 
 class CatalogueTest : public ::testing::Test {
-protected:
-    CatalogueTest() : dir_(fs::temp_directory_path() / ("streetscribe_catalogue_" + std::to_string(::getpid()))) {
+  protected:
+    CatalogueTest()
+        : dir_(fs::temp_directory_path() / ("streetscribe_catalogue_" + std::to_string(::getpid()))) {
         fs::create_directories(dir_ / "levels");
         fs::create_directories(dir_ / "data");
     }
@@ -72,7 +73,8 @@ TEST_F(CatalogueTest, VehicleKindsResolveTheirTemplatesAndSkipWhatCannotBeUsed) 
     EXPECT_TRUE(first.IsUnlocked());
     EXPECT_EQ(players.players[1].PlayerTemplates(), (std::vector<engine::TemplateRef>{red}));
     EXPECT_EQ(players.players[1].Health(), 3);
-    EXPECT_TRUE(log.Contains(catalog + ": players entry 1 \"half\": unknown template \"car_ghost\", dropped"));
+    EXPECT_TRUE(
+        log.Contains(catalog + ": players entry 1 \"half\": unknown template \"car_ghost\", dropped"));
     EXPECT_TRUE(log.Contains(catalog + ": players entry 2 \"ghost\": no usable car template, skipped"));
     EXPECT_TRUE(log.Contains(catalog + ": players entry 3 \"typo\""));
 }
@@ -91,7 +93,8 @@ TEST(ShippedCatalogues, TheVehicleCatalogueReadsWhenItsTemplatesExist) {
     engine::TemplateRegistry templates;
     for (const char* name : {"car_red", "car_taxi", "car_van"}) templates.Register(name, nullptr);
     engine::LogCapture log;
-    PlayerSO players = LoadPlayerSO(std::string(STREETSCRIBE_SOURCE_ASSETS) + "/data/players.json", templates);
+    PlayerSO players =
+        LoadPlayerSO(std::string(STREETSCRIBE_SOURCE_ASSETS) + "/data/players.json", templates);
     EXPECT_EQ(players.players.size(), 3u);
     for (const engine::LogLine& line : log.Lines()) ADD_FAILURE() << line.text;
 }

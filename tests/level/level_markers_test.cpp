@@ -13,7 +13,8 @@ TEST(Tags, ParseOnlyTheExactNames) {
     }
     EXPECT_EQ(TagName(Tag::Obstace_Pool), "Obstace_Pool");
     EXPECT_EQ(static_cast<int>(Tag::Obstace_Pool), 16);
-    for (const char* near : {"player", "PLAYER", "target", "Obstacle_Pool", "obstace_pool", " Map", "Map ", ""})
+    for (const char* near :
+         {"player", "PLAYER", "target", "Obstacle_Pool", "obstace_pool", " Map", "Map ", ""})
         EXPECT_FALSE(ParseTag(near).has_value()) << '"' << near << '"';
     EXPECT_EQ(TagName(static_cast<Tag>(17)), "");
     EXPECT_EQ(TagName(static_cast<Tag>(-1)), "");

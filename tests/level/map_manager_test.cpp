@@ -28,7 +28,7 @@ LevelLayout OneCarLevel(const std::string& name) {
 }
 
 class MapManagerTest : public ::testing::Test {
-protected:
+  protected:
     void AddLevels(int n) {
         for (int i = 0; i < n; ++i) fixture.AddLevel(OneCarLevel("Level" + std::to_string(i)));
     }
@@ -98,12 +98,14 @@ TEST_F(MapManagerTest, TheLevelStartEventNeedsAReleaseBuildAndInitialisedAnalyti
         engine::Debug::SetDebugBuild(c.debug);
         fixture.analytics.events.clear();
         // The analytics start-up lives in the scene; mark it initialised as its worker thread would.
-        fixture.engine.RegisterScene(1, {"Level", nullptr, [&](engine::Scene& scene) {
-                                             content::BuildLevelScene(scene, fixture.data, testing_support::ExactSettings());
-                                             scene.Find("FirebaseInit")->GetComponent<FirebaseInit>()->isInitialized = c.initialised;
-                                         }});
+        fixture.engine.RegisterScene(
+            1, {"Level", nullptr, [&](engine::Scene& scene) {
+                    content::BuildLevelScene(scene, fixture.data, testing_support::ExactSettings());
+                    scene.Find("FirebaseInit")->GetComponent<FirebaseInit>()->isInitialized = c.initialised;
+                }});
         fixture.engine.LoadSceneNow(1);
-        ASSERT_EQ(fixture.analytics.events.size(), c.events) << "debug " << c.debug << " initialised " << c.initialised;
+        ASSERT_EQ(fixture.analytics.events.size(), c.events)
+            << "debug " << c.debug << " initialised " << c.initialised;
         if (c.events) {
             EXPECT_EQ(fixture.analytics.events[0].name, "level_start");
             EXPECT_EQ(fixture.analytics.events[0].parameters,
@@ -176,7 +178,8 @@ TEST_F(MapManagerTest, LinesTakeTheColourOfTheirCategory) {
         {PointCategory::ShopC, {0.8274511f, 0.345098f, 1, 1}},
     };
     LevelLayout plan;
-    for (size_t i = 0; i < 3; ++i) plan.markers.push_back({{static_cast<float>(i) - 1, 0, 0}, cases[i].first});
+    for (size_t i = 0; i < 3; ++i)
+        plan.markers.push_back({{static_cast<float>(i) - 1, 0, 0}, cases[i].first});
     fixture.AddLevel(plan);
     fixture.Load();
     for (size_t i = 0; i < 3; ++i) {
@@ -302,7 +305,9 @@ TEST_F(MapManagerTest, ALevelWithoutStarPointOrMarkersStillLoads) {
     fixture.AddLevel(plan);
     engine::LogCapture log;
     fixture.Load();
-    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "StarPoint component không tìm thấy trong CurrentMapInstance"), 1);
+    EXPECT_EQ(
+        log.Count(engine::LogLevel::Warning, "StarPoint component không tìm thấy trong CurrentMapInstance"),
+        1);
     EXPECT_EQ(fixture.map().TotalPlayerSpawn(), 0);
     EXPECT_EQ(fixture.engine.Find("PlayerCarGroup")->ChildCount(), 0u);
     EXPECT_TRUE(fixture.map().FollowPaths().empty());
@@ -358,7 +363,8 @@ TEST_F(MapManagerTest, TheStartMarkerSetsTheCarsFacing) {
         {RotatePlayer::Right, true, -90, true},
     };
     LevelLayout plan;
-    for (size_t i = 0; i < 4; ++i) plan.markers.push_back({{static_cast<float>(i) - 1.5f, 0, 0}, PointCategory::ShopA, cases[i].rotate});
+    for (size_t i = 0; i < 4; ++i)
+        plan.markers.push_back({{static_cast<float>(i) - 1.5f, 0, 0}, PointCategory::ShopA, cases[i].rotate});
     fixture.AddLevel(plan);
     fixture.Load();
     for (size_t i = 0; i < 4; ++i) {
@@ -366,7 +372,8 @@ TEST_F(MapManagerTest, TheStartMarkerSetsTheCarsFacing) {
         engine::SceneObject* vehicle = fixture.Vehicle(static_cast<int>(i));
         auto* renderer = vehicle->GetComponent<engine::SpriteRenderer>();
         auto* sprites = vehicle->GetComponent<SpritePlayer>();
-        EXPECT_EQ(renderer->sprite(), cases[i].horizontal ? sprites->PlayerCarHorizontal() : sprites->PlayerCarVerticle());
+        EXPECT_EQ(renderer->sprite(),
+                  cases[i].horizontal ? sprites->PlayerCarHorizontal() : sprites->PlayerCarVerticle());
         EXPECT_NEAR(engine::DeltaAngle(vehicle->transform().rotation(), cases[i].rotation), 0, 1e-3f);
         EXPECT_EQ(renderer->flipX(), cases[i].flipX);
     }
@@ -375,7 +382,8 @@ TEST_F(MapManagerTest, TheStartMarkerSetsTheCarsFacing) {
 TEST_F(MapManagerTest, AMissingDrivingSpriteIsLoggedOnceAndTheFacingStillApplies) {
     fixture.engine.templates().Register("car_bare", [&](engine::SceneObject& root) {
         fixture.engine.templates().Find("car_red")->build(root);
-        root.GetComponent<PlayerContainer>()->Player()->GetComponent<SpritePlayer>()->SetPlayerCarVerticle({});
+        root.GetComponent<PlayerContainer>()->Player()->GetComponent<SpritePlayer>()->SetPlayerCarVerticle(
+            {});
     });
     fixture.data.players->players[0].SetPlayerTemplates({fixture.engine.templates().Find("car_bare")});
     LevelLayout plan;

@@ -3,17 +3,17 @@
 #include <optional>
 #include <string>
 
-#include "progress/util/saved_entries.h"
 #include "outcome/map_result.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "platform/prefs/data_prefs.h"
 #include "platform/prefs/prefs_store.h"
+#include "progress/util/saved_entries.h"
 
 namespace {
 
 class MapResultTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         store_.OpenInMemory();
         engine::PrefsStore::Install(&store_);
@@ -91,10 +91,18 @@ TEST_F(MapResultTest, EndLevelAddsTheKeysOfAWonLevel) {
 
 TEST(DecimalTextTest, ReadsSignedThirtyTwoBitDecimals) {
     const std::pair<const char*, std::optional<int32_t>> cases[] = {
-        {"3", 3},           {"-12", -12},   {" 7 ", 7},       {"+4", 4},
-        {"2147483647", 2147483647},         {"-2147483648", -2147483647 - 1},
-        {"2147483648", std::nullopt},       {"", std::nullopt}, {"abc", std::nullopt},
-        {"3x", std::nullopt},               {"-", std::nullopt}, {"1 2", std::nullopt},
+        {"3", 3},
+        {"-12", -12},
+        {" 7 ", 7},
+        {"+4", 4},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"3x", std::nullopt},
+        {"-", std::nullopt},
+        {"1 2", std::nullopt},
         {"99999999999999999999", std::nullopt},
     };
     for (auto& [text, expected] : cases) EXPECT_EQ(Util::ParseDecimal(text), expected) << '"' << text << '"';

@@ -23,7 +23,9 @@ using Sounds = std::vector<std::string>;
 
 constexpr double kFrame = 1.0 / 60;
 
-bool HasChild(engine::SceneObject& o, const std::string& name) { return o.FindChild(name) != nullptr; }
+bool HasChild(engine::SceneObject& o, const std::string& name) {
+    return o.FindChild(name) != nullptr;
+}
 
 // Frames come faster than physics ticks: ticks until the condition holds (a few frames at most).
 template <class Condition>
@@ -69,7 +71,8 @@ TEST(TriggerController, DecisionTableOnTagsAndBotCategories) {
         {"obstacle_b", {}, {}, 0, false, false, {}, false, false},
     };
     for (const Row& row : rows) {
-        const std::string label = std::string(row.tag) + (row.bot ? " " + std::string(CategoryBotName(*row.bot)) : "");
+        const std::string label =
+            std::string(row.tag) + (row.bot ? " " + std::string(CategoryBotName(*row.bot)) : "");
         TriggerWorld w(TriggerWorld::Cars(1));
         engine::SceneObject& other = row.bot ? w.Bot(*row.bot)
                                      : std::string(row.tag) == "Shop" || std::string(row.tag) == "Target"
@@ -302,14 +305,29 @@ TEST(TriggerController, TheLastArrivalDecidesTheLevel) {
     };
     const Case cases[] = {
         {"both delivered with a star", {Do::Star, Do::AtoA, Do::BtoB}, {{true, 1, 10}}, 2, 2},
-        {"three coins make 25", {Do::Star, Do::Coin, Do::Coin, Do::Coin, Do::AtoA, Do::BtoB}, {{true, 1, 25}}, 2, 2},
+        {"three coins make 25",
+         {Do::Star, Do::Coin, Do::Coin, Do::Coin, Do::AtoA, Do::BtoB},
+         {{true, 1, 25}},
+         2,
+         2},
         {"no star", {Do::AtoA, Do::BtoB}, {{false, -1, -1}}, 2, 2},
-        {"the last car without its package", {Do::Star, Do::Unload1, Do::AtoA, Do::BtoB}, {{false, -1, -1}}, 2, 2},
-        {"an earlier car without its package", {Do::Star, Do::Unload0, Do::AtoA, Do::BtoB}, {{true, 1, 10}}, 2, 2},
+        {"the last car without its package",
+         {Do::Star, Do::Unload1, Do::AtoA, Do::BtoB},
+         {{false, -1, -1}},
+         2,
+         2},
+        {"an earlier car without its package",
+         {Do::Star, Do::Unload0, Do::AtoA, Do::BtoB},
+         {{true, 1, 10}},
+         2,
+         2},
         {"another category's destination counts nothing", {Do::Star, Do::BtoA}, {}, 0, 0},
         {"a second arrival at a counted destination", {Do::Star, Do::AtoA, Do::AtoA}, {}, 1, 1},
-        {"another destination once the count is complete", {Do::Star, Do::AtoA, Do::BtoB, Do::AtoB},
-         {{true, 1, 10}, {false, -1, -1}}, 2, 2},
+        {"another destination once the count is complete",
+         {Do::Star, Do::AtoA, Do::BtoB, Do::AtoB},
+         {{true, 1, 10}, {false, -1, -1}},
+         2,
+         2},
     };
     for (const Case& c : cases) {
         TriggerWorld w(TriggerWorld::Cars(2));
@@ -317,14 +335,30 @@ TEST(TriggerController, TheLastArrivalDecidesTheLevel) {
         engine::SceneObject& targetB = w.Destination("Target", PointCategory::ShopB);
         for (Do step : c.steps) {
             switch (step) {
-                case Do::Star: w.Trigger(0).CheckCodition(w.Thing("Star")); break;
-                case Do::Coin: w.Trigger(1).CheckCodition(w.Thing("Coin")); break;
-                case Do::Unload0: w.DeliveryOf(0).SetIsReceisve(false); break;
-                case Do::Unload1: w.DeliveryOf(1).SetIsReceisve(false); break;
-                case Do::AtoA: w.Trigger(0).CheckCodition(targetA); break;
-                case Do::BtoB: w.Trigger(1).CheckCodition(targetB); break;
-                case Do::BtoA: w.Trigger(1).CheckCodition(targetA); break;
-                case Do::AtoB: w.Trigger(0).CheckCodition(targetB); break;
+                case Do::Star:
+                    w.Trigger(0).CheckCodition(w.Thing("Star"));
+                    break;
+                case Do::Coin:
+                    w.Trigger(1).CheckCodition(w.Thing("Coin"));
+                    break;
+                case Do::Unload0:
+                    w.DeliveryOf(0).SetIsReceisve(false);
+                    break;
+                case Do::Unload1:
+                    w.DeliveryOf(1).SetIsReceisve(false);
+                    break;
+                case Do::AtoA:
+                    w.Trigger(0).CheckCodition(targetA);
+                    break;
+                case Do::BtoB:
+                    w.Trigger(1).CheckCodition(targetB);
+                    break;
+                case Do::BtoA:
+                    w.Trigger(1).CheckCodition(targetA);
+                    break;
+                case Do::AtoB:
+                    w.Trigger(0).CheckCodition(targetB);
+                    break;
             }
             w.engine.Tick();
         }
@@ -393,10 +427,11 @@ TEST(TriggerController, TheBonusPopupNeedsThreeSavedKeysAndAKeyThisLevel) {
         bool bonus;
     };
     const Case cases[] = {
-        {"3", 1, true}, {"7", 2, true}, {"3", 0, false}, {"5", 0, false},
+        {"3", 1, true},  {"7", 2, true}, {"3", 0, false},     {"5", 0, false},
         {"2", 1, false}, {"", 1, false}, {"three", 1, false}, {"-4", 1, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(EarnsBonusPopup(c.saved, c.keysThisLevel), c.bonus) << c.saved << " " << c.keysThisLevel;
+    for (const Case& c : cases)
+        EXPECT_EQ(EarnsBonusPopup(c.saved, c.keysThisLevel), c.bonus) << c.saved << " " << c.keysThisLevel;
 }
 
 TEST(TriggerController, TheLoseEmotionShowsOnlyOverACarThatDidNotFinish) {

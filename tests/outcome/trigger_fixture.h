@@ -39,7 +39,7 @@ struct Marker {
 };
 
 class TriggerWorld {
-public:
+  public:
     // A 4 x 8 map fitted at scale 1 on a 512 x 1024 screen, centred on the origin, with one car per marker.
     explicit TriggerWorld(std::vector<Marker> markers) {
         store.OpenInMemory();
@@ -55,18 +55,20 @@ public:
         kind.SetSpeed(2);
         data.players->players.push_back(kind);
         data.maps = std::make_shared<MapInfoSO>();
-        data.maps->maps.push_back({engine.templates().Register("TriggerLevel", [markers, this](engine::SceneObject& root) {
-            root.SetTag("Map");
-            root.AddComponent<engine::BoxCollider2D>().SetSize({4, 8});
-            for (size_t i = 0; i < markers.size(); ++i) {
-                engine::SceneObject& o = root.AddChild("Start_" + std::to_string(i));
-                o.transform().SetLocalPosition(markers[i].position);
-                auto& marker = o.AddComponent<PlayerPoint>();
-                marker.pointCategory = markers[i].category;
-                marker.isReceive = markers[i].isReceive;
-            }
-            root.AddComponent<StarPoint>().starTemplate = engine.templates().Find(std::string(content::kDefaultStarTemplate));
-        })});
+        data.maps->maps.push_back(
+            {engine.templates().Register("TriggerLevel", [markers, this](engine::SceneObject& root) {
+                root.SetTag("Map");
+                root.AddComponent<engine::BoxCollider2D>().SetSize({4, 8});
+                for (size_t i = 0; i < markers.size(); ++i) {
+                    engine::SceneObject& o = root.AddChild("Start_" + std::to_string(i));
+                    o.transform().SetLocalPosition(markers[i].position);
+                    auto& marker = o.AddComponent<PlayerPoint>();
+                    marker.pointCategory = markers[i].category;
+                    marker.isReceive = markers[i].isReceive;
+                }
+                root.AddComponent<StarPoint>().starTemplate =
+                    engine.templates().Find(std::string(content::kDefaultStarTemplate));
+            })});
         content::LevelSceneSettings settings;
         settings.referenceWidth = 512;
         settings.referenceHeight = 1024;
@@ -82,7 +84,8 @@ public:
     // Cars of categories ShopA, ShopB, ... 1.5 units apart near the bottom, each loaded with its package.
     static std::vector<Marker> Cars(int count) {
         std::vector<Marker> markers;
-        for (int i = 0; i < count; ++i) markers.push_back({{-1.5f + 1.5f * i, -3, 0}, static_cast<PointCategory>(i), true});
+        for (int i = 0; i < count; ++i)
+            markers.push_back({{-1.5f + 1.5f * i, -3, 0}, static_cast<PointCategory>(i), true});
         return markers;
     }
 

@@ -15,11 +15,10 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 class HeadlessLevelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("streetscribe_headless_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("streetscribe_headless_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -52,7 +51,8 @@ TEST_F(HeadlessLevelTest, AStrokeThatStopsShortOfTheDestinationLosesTheLevel) {
     ASSERT_EQ(Run({"--level", "0", "--script", script, "--report", (dir_ / "report.json").string()}, 240), 0);
     json report = Report();
     ASSERT_FALSE(report.is_discarded());
-    for (const char* key : {"level", "frames", "outcome", "results", "cars", "log", "sounds", "analytics", "prefs"})
+    for (const char* key :
+         {"level", "frames", "outcome", "results", "cars", "log", "sounds", "analytics", "prefs"})
         EXPECT_TRUE(report.contains(key)) << key;
     EXPECT_EQ(report["level"], 0);
     EXPECT_EQ(report["frames"], 240);
@@ -88,8 +88,11 @@ TEST_F(HeadlessLevelTest, WithoutStrokesNothingHappens) {
 
 TEST_F(HeadlessLevelTest, BadInputIsReportedNotCrashedOn) {
     const std::string report = (dir_ / "report.json").string();
-    EXPECT_EQ(Run({"--level", "0", "--script", Write("broken.json", "{\"strokes\": [ {"), "--report", report}, 10), 1);
-    EXPECT_EQ(Run({"--level", "0", "--script", Write("nopoints.json", R"({"strokes": [{"frame": 3}]})"), "--report", report},
+    EXPECT_EQ(
+        Run({"--level", "0", "--script", Write("broken.json", "{\"strokes\": [ {"), "--report", report}, 10),
+        1);
+    EXPECT_EQ(Run({"--level", "0", "--script", Write("nopoints.json", R"({"strokes": [{"frame": 3}]})"),
+                   "--report", report},
                   10),
               1);
     EXPECT_EQ(Run({"--level", "zero"}, 10), 2);
@@ -100,7 +103,8 @@ TEST_F(HeadlessLevelTest, BadInputIsReportedNotCrashedOn) {
     EXPECT_EQ(r["outcome"], "none");
     bool named = false;
     for (const json& line : r["log"])
-        named |= line["level"] == "error" && line["text"].get<std::string>().find("missing.tmj") != std::string::npos;
+        named |= line["level"] == "error" &&
+                 line["text"].get<std::string>().find("missing.tmj") != std::string::npos;
     EXPECT_TRUE(named);
 }
 

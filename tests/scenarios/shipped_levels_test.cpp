@@ -43,8 +43,8 @@ constexpr int kFrames = 1500;
 
 bool Overlap(const Bounds& a, const Bounds& b) {
     const engine::Vec3 amin = a.min(), amax = a.max(), bmin = b.min(), bmax = b.max();
-    return amin.x < bmax.x + kContactSkin && bmin.x < amax.x + kContactSkin && amin.y < bmax.y + kContactSkin &&
-           bmin.y < amax.y + kContactSkin;
+    return amin.x < bmax.x + kContactSkin && bmin.x < amax.x + kContactSkin &&
+           amin.y < bmax.y + kContactSkin && bmin.y < amax.y + kContactSkin;
 }
 
 // World box of a level area, whether already a physics shape or still the authored collider.
@@ -54,12 +54,16 @@ std::optional<Bounds> AreaOf(const SceneObject& o) {
     if (!authored) return std::nullopt;
     std::vector<engine::Vec2> corners;
     switch (authored->shape) {
-        case LevelCollider::Shape::Box: return CollisionBoxBounds(o);
+        case LevelCollider::Shape::Box:
+            return CollisionBoxBounds(o);
         case LevelCollider::Shape::Circle:
             for (float sx : {-1.f, 1.f})
-                for (float sy : {-1.f, 1.f}) corners.push_back(authored->offset + engine::Vec2{sx, sy} * authored->radius);
+                for (float sy : {-1.f, 1.f})
+                    corners.push_back(authored->offset + engine::Vec2{sx, sy} * authored->radius);
             break;
-        case LevelCollider::Shape::Polygon: corners = authored->points; break;
+        case LevelCollider::Shape::Polygon:
+            corners = authored->points;
+            break;
     }
     engine::Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
     for (engine::Vec2 p : corners) {
@@ -90,7 +94,8 @@ class ShippedLevelSolution : public ::testing::TestWithParam<int> {};
 
 TEST_P(ShippedLevelSolution, WinsCleanly) {
     const int number = GetParam();
-    const std::string solution = fmt::format("{}/scenarios/solutions/level_{:02}.json", STREETSCRIBE_TESTS_DIR, number);
+    const std::string solution =
+        fmt::format("{}/scenarios/solutions/level_{:02}.json", STREETSCRIBE_TESTS_DIR, number);
     std::vector<content::ScriptStroke> strokes;
     ASSERT_EQ(content::ParseStrokeScript(solution, strokes), "");
 
@@ -106,7 +111,8 @@ TEST_P(ShippedLevelSolution, WinsCleanly) {
         auto& results = e.AddModule<ResultJournal>();
         content::RegisterBotTemplates(e);  // the levels' routes name bots, which must exist before loading
         content::GameData data = content::LoadGameData(e);
-        ASSERT_GE(static_cast<int>(data.maps->maps.size()), number) << "level " << number << " is not in the catalogue";
+        ASSERT_GE(static_cast<int>(data.maps->maps.size()), number)
+            << "level " << number << " is not in the catalogue";
         content::RegisterLevelScene(e, data);
         DataPrefs::SaveData("current_map_index", std::to_string(number - 1));
         content::AddStrokeInput(e, strokes);
@@ -117,10 +123,12 @@ TEST_P(ShippedLevelSolution, WinsCleanly) {
         ASSERT_NE(map, nullptr);
         std::vector<Area> areas;
         map->CurrentMapInstance()->VisitDepthFirst(false, [&](const SceneObject& o) {
-            if (o.tag() == "Target" || o.tag() == "Shop" || o.tag() == "Obstace_Pool" || o.tag() == "Obstacle_B")
+            if (o.tag() == "Target" || o.tag() == "Shop" || o.tag() == "Obstace_Pool" ||
+                o.tag() == "Obstacle_B")
                 if (auto b = AreaOf(o)) {
                     auto* shop = o.GetComponent<Shop>();
-                    areas.push_back({o.tag(), o.name(), shop ? shop->GetPointCategoryShop() : PointCategory::ShopA, *b});
+                    areas.push_back(
+                        {o.tag(), o.name(), shop ? shop->GetPointCategoryShop() : PointCategory::ShopA, *b});
                 }
             return true;
         });
@@ -143,9 +151,11 @@ TEST_P(ShippedLevelSolution, WinsCleanly) {
                 Car& car = cars[i];
                 const Bounds box = car.vehicle->GetComponent<engine::BoxCollider2D>()->bounds();
                 for (size_t j = i + 1; j < cars.size(); ++j)
-                    ASSERT_FALSE(Overlap(box, cars[j].vehicle->GetComponent<engine::BoxCollider2D>()->bounds()))
+                    ASSERT_FALSE(
+                        Overlap(box, cars[j].vehicle->GetComponent<engine::BoxCollider2D>()->bounds()))
                         << "cars " << i << " and " << j << " touch at frame " << frame;
-                ASSERT_EQ(car.info->Player_HP(), car.startHitPoints) << "car " << i << " is hit at frame " << frame;
+                ASSERT_EQ(car.info->Player_HP(), car.startHitPoints)
+                    << "car " << i << " is hit at frame " << frame;
                 for (const Area& a : areas) {
                     if (!Overlap(box, a.bounds)) continue;
                     const bool own = a.category == car.delivery->PointCategory();
@@ -157,7 +167,8 @@ TEST_P(ShippedLevelSolution, WinsCleanly) {
                         if (car.arrivedFrame < 0) car.arrivedFrame = frame;
                     }
                 }
-                for (size_t s = 0; s < stars.size(); ++s) starTouched[s] = starTouched[s] || Overlap(box, stars[s]);
+                for (size_t s = 0; s < stars.size(); ++s)
+                    starTouched[s] = starTouched[s] || Overlap(box, stars[s]);
             }
         }
         for (size_t i = 0; i < cars.size(); ++i) {

@@ -34,7 +34,8 @@ json Play(int levelIndex, const std::string& script, const std::string& tag) {
     options.headless = true;
     options.frames = kFrames;
     options.dataDir = (dir / "data").string();
-    options.extra = {"--level", std::to_string(levelIndex), "--script", script, "--report", (dir / "report.json").string()};
+    options.extra = {"--level",  std::to_string(levelIndex),    "--script", script,
+                     "--report", (dir / "report.json").string()};
     const int code = content::RunHeadless(options);
     std::ifstream in((dir / "report.json").string());
     json report = code == 0 ? json::parse(in, nullptr, false) : json();
@@ -150,7 +151,8 @@ TEST(LossScripts, EachOtherWayOfLosingShowsWhy) {
             }
             EXPECT_EQ(car["finished"], c.cars[i].finished) << c.script << " car " << i;
         }
-        for (const auto& [clip, plays] : c.atLeast) EXPECT_GE(Plays(report, clip), plays) << c.script << " " << clip;
+        for (const auto& [clip, plays] : c.atLeast)
+            EXPECT_GE(Plays(report, clip), plays) << c.script << " " << clip;
         for (const std::string& clip : c.never) EXPECT_EQ(Plays(report, clip), 0) << c.script << " " << clip;
         ExpectCleanLog(report, c.script);
     }

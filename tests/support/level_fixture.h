@@ -41,8 +41,8 @@ struct MarkerLayout {
 
 struct LevelLayout {
     std::string name = "TestLevel";
-    engine::Vec2 box{4, 8};      // the map's collision box, centred on the root
-    engine::Vec3 rootPosition;   // the template's stored pose
+    engine::Vec2 box{4, 8};     // the map's collision box, centred on the root
+    engine::Vec3 rootPosition;  // the template's stored pose
     std::vector<MarkerLayout> markers;
     std::vector<engine::Vec3> stars;
     bool hasStarPoint = true;
@@ -61,7 +61,7 @@ inline content::LevelSceneSettings ExactSettings() {
 }
 
 class LevelFixture {
-public:
+  public:
     explicit LevelFixture(int screenWidth = 512, int screenHeight = 1024) {
         store.OpenInMemory();
         engine::PrefsStore::Install(&store);
@@ -80,28 +80,29 @@ public:
     // Adds a level to the catalogue and returns its index.
     int AddLevel(LevelLayout plan) {
         auto shared = std::make_shared<LevelLayout>(std::move(plan));
-        engine::TemplateRef t = engine.templates().Register(shared->name, [shared, this](engine::SceneObject& root) {
-            root.SetTag("Map");
-            root.transform().SetPosition(shared->rootPosition);
-            root.AddComponent<engine::BoxCollider2D>().SetSize(shared->box);
-            for (size_t i = 0; i < shared->markers.size(); ++i) {
-                const MarkerLayout& m = shared->markers[i];
-                engine::SceneObject& o = root.AddChild("Start_" + std::to_string(i));
-                o.transform().SetLocalPosition(m.position);
-                auto& marker = o.AddComponent<PlayerPoint>();
-                marker.pointCategory = m.category;
-                marker.rotatePlayer = m.rotate;
-                marker.isReceive = m.isReceive;
-            }
-            if (!shared->hasStarPoint) return;
-            auto& stars = root.AddComponent<StarPoint>();
-            stars.starTemplate = engine.templates().Find(std::string(content::kDefaultStarTemplate));
-            for (size_t i = 0; i < shared->stars.size(); ++i) {
-                engine::SceneObject& anchor = root.AddChild("Star_" + std::to_string(i));
-                anchor.transform().SetLocalPosition(shared->stars[i]);
-                stars.points.push_back(&anchor);
-            }
-        });
+        engine::TemplateRef t =
+            engine.templates().Register(shared->name, [shared, this](engine::SceneObject& root) {
+                root.SetTag("Map");
+                root.transform().SetPosition(shared->rootPosition);
+                root.AddComponent<engine::BoxCollider2D>().SetSize(shared->box);
+                for (size_t i = 0; i < shared->markers.size(); ++i) {
+                    const MarkerLayout& m = shared->markers[i];
+                    engine::SceneObject& o = root.AddChild("Start_" + std::to_string(i));
+                    o.transform().SetLocalPosition(m.position);
+                    auto& marker = o.AddComponent<PlayerPoint>();
+                    marker.pointCategory = m.category;
+                    marker.rotatePlayer = m.rotate;
+                    marker.isReceive = m.isReceive;
+                }
+                if (!shared->hasStarPoint) return;
+                auto& stars = root.AddComponent<StarPoint>();
+                stars.starTemplate = engine.templates().Find(std::string(content::kDefaultStarTemplate));
+                for (size_t i = 0; i < shared->stars.size(); ++i) {
+                    engine::SceneObject& anchor = root.AddChild("Star_" + std::to_string(i));
+                    anchor.transform().SetLocalPosition(shared->stars[i]);
+                    stars.points.push_back(&anchor);
+                }
+            });
         data.maps->maps.push_back({t});
         return static_cast<int>(data.maps->maps.size()) - 1;
     }

@@ -5,10 +5,10 @@
 #include "platform/core/log.h"
 #include "traffic/traffic_fixture.h"
 
-using traffic_fixture::PlayedSound;
-using traffic_fixture::TrafficWorld;
 using engine::Vec2;
 using engine::Vec3;
+using traffic_fixture::PlayedSound;
+using traffic_fixture::TrafficWorld;
 using Status = Animation::StatusAnimation;
 
 namespace {
@@ -26,9 +26,12 @@ TEST(BotRoute, ArrivesAtEveryWaypointAndPlaysItsCategorySound) {
         CategoryBot category;
         const char* sound;  // null: silent
     };
-    const Case cases[] = {{CategoryBot::People, nullptr},       {CategoryBot::Car, "carEngineSfx"},
-                          {CategoryBot::Bike, nullptr},         {CategoryBot::Police, "policeSfx"},
-                          {CategoryBot::Ambulance, "ambulanceSfx"}, {CategoryBot::PoliceFollow, "policeSfx"}};
+    const Case cases[] = {{CategoryBot::People, nullptr},
+                          {CategoryBot::Car, "carEngineSfx"},
+                          {CategoryBot::Bike, nullptr},
+                          {CategoryBot::Police, "policeSfx"},
+                          {CategoryBot::Ambulance, "ambulanceSfx"},
+                          {CategoryBot::PoliceFollow, "policeSfx"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(CategoryBotName(c.category));
         TrafficWorld world;
@@ -83,7 +86,8 @@ TEST(BotRoute, OneWaypointRouteHidesForTheDelayThenArrivesAgain) {
         ExpectAt(bot, {3, 4});
 
         world.engine().Tick();
-        EXPECT_EQ(world.Played(), (std::vector<PlayedSound>{{1, "carEngineSfx"}, {c.againFrame, "carEngineSfx"}}));
+        EXPECT_EQ(world.Played(),
+                  (std::vector<PlayedSound>{{1, "carEngineSfx"}, {c.againFrame, "carEngineSfx"}}));
     }
 }
 
@@ -112,7 +116,7 @@ TEST(BotRoute, TurnsToFaceTheNextLegByCategory) {
         {CategoryBot::Car, {0, -2}, 0, false, true, Status::RunTopOrDown},
         {CategoryBot::Car, {2, 0}, 90, false, true, Status::RunLeftOrRight},
         {CategoryBot::Car, {-2, 0}, -90, true, true, Status::RunLeftOrRight},
-        {CategoryBot::Car, {2, 2}, 0, false, false, Status::RunTopOrDown},    // a tie is up-or-down
+        {CategoryBot::Car, {2, 2}, 0, false, false, Status::RunTopOrDown},  // a tie is up-or-down
         {CategoryBot::Car, {-2, -2}, 0, false, true, Status::RunTopOrDown},
         {CategoryBot::Police, {2, 1}, 90, false, true, Status::RunLeftOrRight},
         {CategoryBot::Ambulance, {-2, 1}, -90, true, true, Status::RunLeftOrRight},
@@ -125,9 +129,11 @@ TEST(BotRoute, TurnsToFaceTheNextLegByCategory) {
         {CategoryBot::Bike, {0, -2}, 30, false, false, Status::RunTopOrDown},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << CategoryBotName(c.category) << " leg " << c.leg.x << "," << c.leg.y);
+        SCOPED_TRACE(testing::Message()
+                     << CategoryBotName(c.category) << " leg " << c.leg.x << "," << c.leg.y);
         TrafficWorld world;
-        BotCarController& bot = world.Bot(c.category, world.Route({{1, 1}, Vec3(1 + c.leg.x, 1 + c.leg.y, 0)}));
+        BotCarController& bot =
+            world.Bot(c.category, world.Route({{1, 1}, Vec3(1 + c.leg.x, 1 + c.leg.y, 0)}));
         bot.transform().SetRotation(30);
         world.engine().Tick();
         auto& sprite = TrafficWorld::SpriteOf(bot);
@@ -141,7 +147,8 @@ TEST(BotRoute, TurnsToFaceTheNextLegByCategory) {
 TEST(BotRoute, UpOrDownLegKeepsTheSidewaysMirrorAndArrivalAtTheLastWaypointDoesNotTurn) {
     TrafficWorld world;
     // left, then up; at the last waypoint nothing changes.
-    BotCarController& bot = world.Bot(CategoryBot::Car, world.Route({{0, 0}, {-0.6f, 0}, {-0.6f, 0.6f}}), 6, false);
+    BotCarController& bot =
+        world.Bot(CategoryBot::Car, world.Route({{0, 0}, {-0.6f, 0}, {-0.6f, 0.6f}}), 6, false);
     auto& sprite = TrafficWorld::SpriteOf(bot);
     world.engine().TickFrames(3);  // arrives at the second waypoint on frame 3
     EXPECT_TRUE(sprite.flipX());
@@ -159,9 +166,9 @@ TEST(BotKnock, CollisionDirectionIsTheSideWhereTheOtherObjectLies) {
         CollisionDirection side;
     };
     const Case cases[] = {
-        {{1, 0}, CollisionDirection::Right},       {{-1, 0}, CollisionDirection::Left},
-        {{0, 1}, CollisionDirection::Up},          {{0, -1}, CollisionDirection::Down},
-        {{0, 0}, CollisionDirection::Right},       {{0.9f, 0.3f}, CollisionDirection::Right},
+        {{1, 0}, CollisionDirection::Right},        {{-1, 0}, CollisionDirection::Left},
+        {{0, 1}, CollisionDirection::Up},           {{0, -1}, CollisionDirection::Down},
+        {{0, 0}, CollisionDirection::Right},        {{0.9f, 0.3f}, CollisionDirection::Right},
         {{0.9f, -0.3f}, CollisionDirection::Right}, {{0.3f, -0.9f}, CollisionDirection::Down},
         {{-0.3f, -0.9f}, CollisionDirection::Down}, {{-0.9f, -0.3f}, CollisionDirection::Left},
         {{-0.9f, 0.3f}, CollisionDirection::Left},  {{0.3f, 0.9f}, CollisionDirection::Up},
@@ -179,12 +186,12 @@ TEST(BotKnock, PlayerContactSendsTheBotAwayFromThePlayer) {
         const char* tag = "Player";
     };
     const Case cases[] = {
-        {{1, 1}, Vec3{0, 1, 0}},            // right on top: no direction, sent towards -x
-        {{1, 1.000001f}, Vec3{0, 1, 0}},    // closer than 1e-5 counts as on top
-        {{1.5f, 1.2f}, Vec3{0, 1, 0}},      // on the right: sent left
-        {{0, 1.3f}, Vec3{2, 1, 0}},         // on the left
-        {{1.2f, 3}, Vec3{1, 0, 0}},         // above: sent down
-        {{0.8f, -1}, Vec3{1, 2, 0}},        // below
+        {{1, 1}, Vec3{0, 1, 0}},               // right on top: no direction, sent towards -x
+        {{1, 1.000001f}, Vec3{0, 1, 0}},       // closer than 1e-5 counts as on top
+        {{1.5f, 1.2f}, Vec3{0, 1, 0}},         // on the right: sent left
+        {{0, 1.3f}, Vec3{2, 1, 0}},            // on the left
+        {{1.2f, 3}, Vec3{1, 0, 0}},            // above: sent down
+        {{0.8f, -1}, Vec3{1, 2, 0}},           // below
         {{1, 1}, std::nullopt, "Obstacle_A"},  // only the player's car knocks a bot
         {{1, 1}, std::nullopt, "player"},
     };

@@ -7,9 +7,9 @@
 #include "traffic/bot_car_group.h"
 #include "traffic/traffic_fixture.h"
 
-using traffic_fixture::TrafficWorld;
 using engine::SceneObject;
 using engine::Vec3;
+using traffic_fixture::TrafficWorld;
 
 namespace {
 
@@ -93,13 +93,15 @@ TEST(BotCarGroup, LevelRoutesBecomeBotRecords) {
         r["polyline"] = json::array({{{"x", 0}, {"y", 0}}, {{"x", 128}, {"y", 0}}, {{"x", 128}, {"y", 64}}});
         return r;
     };
-    Objects(map).push_back(route(4, 64, 1024,
-                                 {Prop("template", "string", "test_bot"), Prop("moveSpeed", "float", 3.5),
-                                  Prop("timeDelayStart", "int", 4), Prop("categoryBot", "string", "Ambulance")}));
+    Objects(map).push_back(
+        route(4, 64, 1024,
+              {Prop("template", "string", "test_bot"), Prop("moveSpeed", "float", 3.5),
+               Prop("timeDelayStart", "int", 4), Prop("categoryBot", "string", "Ambulance")}));
     Objects(map).push_back(route(5, 64, 512, {Prop("template", "string", "test_bot")}));
     content::LevelLoader loader;  // no template check: an unknown name reaches the spawn
     Objects(map).push_back(route(6, 64, 256, {Prop("template", "string", "ghost")}));
-    content::LevelLoadResult level = loader.Parse(map.dump(), "routes.tmj", content::DefaultAssetsRoot() + "/levels");
+    content::LevelLoadResult level =
+        loader.Parse(map.dump(), "routes.tmj", content::DefaultAssetsRoot() + "/levels");
     ASSERT_TRUE(level.errors.empty()) << level.errors[0].Text();
     SceneObject* root = world.scene().Instantiate(level.levelTemplate);
     ASSERT_NE(root, nullptr);

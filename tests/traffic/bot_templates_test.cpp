@@ -18,10 +18,14 @@ TEST(BotTemplates, EveryKindIsABotOfItsCategoryWithTwoAnimatedClips) {
         CategoryBot category;
     };
     const Case cases[] = {
-        {"person_1", "person_1", CategoryBot::People},     {"person_2", "person_2", CategoryBot::People},
-        {"person_3", "person_3", CategoryBot::People},     {"dog", "dog", CategoryBot::People},
-        {"bot_car_1", "bot_car_1", CategoryBot::Car},      {"bot_car_2", "bot_car_2", CategoryBot::Car},
-        {"bot_bike", "bot_bike", CategoryBot::Bike},       {"bot_police", "bot_police", CategoryBot::Police},
+        {"person_1", "person_1", CategoryBot::People},
+        {"person_2", "person_2", CategoryBot::People},
+        {"person_3", "person_3", CategoryBot::People},
+        {"dog", "dog", CategoryBot::People},
+        {"bot_car_1", "bot_car_1", CategoryBot::Car},
+        {"bot_car_2", "bot_car_2", CategoryBot::Car},
+        {"bot_bike", "bot_bike", CategoryBot::Bike},
+        {"bot_police", "bot_police", CategoryBot::Police},
         {"bot_ambulance", "bot_ambulance", CategoryBot::Ambulance},
         {"bot_police_follow", "bot_police", CategoryBot::PoliceFollow},
     };
@@ -53,7 +57,8 @@ TEST(BotTemplates, EveryKindIsABotOfItsCategoryWithTwoAnimatedClips) {
             EXPECT_TRUE(animation->Clips()[clip].Loop());
             for (size_t f = 0; f < 2; ++f) {
                 EXPECT_FALSE(frames[f].isPlaceholder());
-                EXPECT_EQ(frames[f].path(), fmt::format("Sprites/Bots/{}_{}_{}", c.stem, directions[clip], f));
+                EXPECT_EQ(frames[f].path(),
+                          fmt::format("Sprites/Bots/{}_{}_{}", c.stem, directions[clip], f));
             }
         }
         EXPECT_EQ(sprite->sprite(), animation->Clips()[0].Sprites()[0]);

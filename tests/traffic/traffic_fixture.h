@@ -31,7 +31,7 @@ inline std::ostream& operator<<(std::ostream& out, const PlayedSound& s) {
 }
 
 class TrafficWorld {
-public:
+  public:
     static constexpr const char* kSounds[] = {"carEngineSfx", "policeSfx", "ambulanceSfx", "humanSfx"};
 
     explicit TrafficWorld(float frameStep = 0.1f) : engine_(engine::EngineConfig{true, frameStep}) {
@@ -80,7 +80,8 @@ public:
     BotCarController& Bot(CategoryBot category, std::shared_ptr<WaypointList> route, float speed = 6,
                           bool animated = true) {
         engine::SceneObject& o = scene().CreateObject("Bot");
-        if (route && !route->empty() && route->front()) o.transform().SetPosition(route->front()->transform().position());
+        if (route && !route->empty() && route->front())
+            o.transform().SetPosition(route->front()->transform().position());
         o.AddComponent<engine::SpriteRenderer>();
         auto& box = o.AddComponent<engine::BoxCollider2D>();
         box.SetSize({0.5f, 0.9f});
@@ -90,7 +91,8 @@ public:
         polygon.SetIsTrigger(true);
         if (animated) {
             auto& animation = o.AddComponent<Animation::SpriteAnimation>();
-            animation.SetClips({Animation::AnimationClip("ud", {}, true), Animation::AnimationClip("lr", {}, true)});
+            animation.SetClips(
+                {Animation::AnimationClip("ud", {}, true), Animation::AnimationClip("lr", {}, true)});
         }
         auto& bot = o.AddComponent<BotCarController>();
         bot.categoryBot = category;
@@ -115,7 +117,7 @@ public:
         return *bot.gameObject().GetComponent<engine::SpriteRenderer>();
     }
 
-private:
+  private:
     engine::Engine engine_;
     engine::Audio* audio_ = nullptr;
 };

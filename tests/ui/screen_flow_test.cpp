@@ -213,16 +213,19 @@ TEST_F(ScreenFlowTest, TheBonusPathWaitsLongerAndSendsNoLevelEvent) {
 }
 
 TEST(ScriptedPressesTest, AScriptListsPressesByFrameAndButton) {
-    const auto file = std::filesystem::temp_directory_path() / ("presses_" + std::to_string(::getpid()) + ".json");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("presses_" + std::to_string(::getpid()) + ".json");
     struct Case {
         const char* script;
         size_t presses;
         const char* error;  // the end of the error text, or "" when the script is good
     };
     const Case cases[] = {
-        {R"({"strokes": [], "presses": [{"frame": 640, "button": "load"}, {"frame": 9, "button": "boost"}]})", 2, ""},
+        {R"({"strokes": [], "presses": [{"frame": 640, "button": "load"}, {"frame": 9, "button": "boost"}]})",
+         2, ""},
         {R"({"strokes": []})", 0, ""},
-        {R"({"presses": [{"frame": 3, "button": "home"}]})", 0, "press 0: \"button\" must be \"load\" or \"boost\""},
+        {R"({"presses": [{"frame": 3, "button": "home"}]})", 0,
+         "press 0: \"button\" must be \"load\" or \"boost\""},
         {R"({"presses": [{"button": "load"}]})", 0, "press 0: \"frame\" must be a frame number from 1"},
     };
     for (const Case& c : cases) {

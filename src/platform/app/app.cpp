@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/core/log.h"
 #include "platform/audio/audio.h"
+#include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics2d.h"
 #include "platform/prefs/data_dir.h"

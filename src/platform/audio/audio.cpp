@@ -24,7 +24,9 @@ void AudioChannel::SetOutputAudioMixerGroup(AudioMixerGroup* group) {
     ApplyVolume();
 }
 
-float AudioChannel::effectiveVolume() const { return Clamp01(volume_ * (group_ ? group_->gain() : 1.0f)); }
+float AudioChannel::effectiveVolume() const {
+    return Clamp01(volume_ * (group_ ? group_->gain() : 1.0f));
+}
 
 void AudioChannel::ApplyVolume() {
     if (isPlaying()) audio_.backend().SetVolume(slot_, effectiveVolume());
@@ -35,16 +37,22 @@ void AudioChannel::Play() {
     audio_.backend().Play(slot_, clip_->backendId, clip_->path, loop_, effectiveVolume());
 }
 
-void AudioChannel::Stop() { audio_.backend().Stop(slot_); }
+void AudioChannel::Stop() {
+    audio_.backend().Stop(slot_);
+}
 
-bool AudioChannel::isPlaying() const { return audio_.backend_->IsPlaying(slot_); }
+bool AudioChannel::isPlaying() const {
+    return audio_.backend_->IsPlaying(slot_);
+}
 
 Audio::Audio(Engine& engine, AudioBackendKind kind) : engine_(engine) {
-    if (kind == AudioBackendKind::Auto) kind = engine.config().headless ? AudioBackendKind::Null : AudioBackendKind::SdlMixer;
+    if (kind == AudioBackendKind::Auto)
+        kind = engine.config().headless ? AudioBackendKind::Null : AudioBackendKind::SdlMixer;
     if (kind == AudioBackendKind::SdlMixer) {
         std::string error;
         backend_ = SdlMixerBackend::Open(error);
-        if (!backend_) Debug::LogWarning("Audio device could not be opened (" + error + "); sounds will not be heard");
+        if (!backend_)
+            Debug::LogWarning("Audio device could not be opened (" + error + "); sounds will not be heard");
     }
     if (!backend_) {
         auto null = std::make_unique<NullAudioBackend>(engine.clock());
@@ -65,8 +73,11 @@ std::shared_ptr<const AudioClip> Audio::LoadClip(const std::string& path) {
     std::string error;
     int id = backend_->LoadClip(path, error);
     std::shared_ptr<const AudioClip> clip;
-    if (id < 0) Debug::LogError(fmt::format("Sound clip \"{}\" could not be loaded: {}; it will play nothing", path, error));
-    else clip = std::make_shared<AudioClip>(AudioClip{path, id});
+    if (id < 0)
+        Debug::LogError(
+            fmt::format("Sound clip \"{}\" could not be loaded: {}; it will play nothing", path, error));
+    else
+        clip = std::make_shared<AudioClip>(AudioClip{path, id});
     clips_[path] = clip;
     return clip;
 }

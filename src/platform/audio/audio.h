@@ -24,7 +24,7 @@ struct AudioClip {
 };
 
 class AudioChannel {
-public:
+  public:
     AudioChannel(const AudioChannel&) = delete;
     AudioChannel& operator=(const AudioChannel&) = delete;
 
@@ -50,7 +50,7 @@ public:
     float effectiveVolume() const;
     int index() const { return slot_; }
 
-private:
+  private:
     friend class Audio;
     AudioChannel(Audio& audio, int slot) : audio_(audio), slot_(slot) {}
     void ApplyVolume();
@@ -66,7 +66,7 @@ private:
 enum class AudioBackendKind { Auto, Null, SdlMixer };
 
 class Audio : public EngineModule {
-public:
+  public:
     // Auto picks the recording backend for a headless engine and SDL_mixer otherwise. When SDL_mixer
     // cannot open the device, one warning is logged and the recording backend takes over.
     explicit Audio(Engine& engine, AudioBackendKind kind = AudioBackendKind::Auto);
@@ -90,7 +90,7 @@ public:
     // The recording backend, or null while a real device plays.
     NullAudioBackend* nullBackend() { return nullBackend_; }
 
-private:
+  private:
     friend class AudioChannel;
     void ApplyGroupGain(AudioMixerGroup& group);
 

@@ -9,7 +9,7 @@ namespace engine {
 class Clock;
 
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     virtual const char* name() const = 0;
     // Decodes a WAV or OGG file; returns its clip id (>= 0), or -1 with the reason in `error`.
@@ -37,7 +37,7 @@ struct AudioCall {
 // Plays nothing and records everything. It knows no clip lengths: a channel plays from Play to Stop.
 // Clips must exist and start like a WAV ("RIFF....WAVE") or OGG ("OggS") file.
 class NullAudioBackend : public AudioBackend {
-public:
+  public:
     explicit NullAudioBackend(const Clock& clock) : clock_(clock) {}
 
     const char* name() const override { return "null"; }
@@ -55,7 +55,7 @@ public:
     // The level of the channel's latest Play or Volume call (0 before any).
     float LastVolume(int channel) const;
 
-private:
+  private:
     struct Channel {
         bool playing = false;
         std::string clipPath;

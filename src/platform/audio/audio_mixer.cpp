@@ -51,7 +51,8 @@ bool AudioMixer::ExposeParameter(std::string_view name, AudioMixerGroup& group, 
 bool AudioMixer::SetFloat(std::string_view name, float decibels) {
     Parameter* p = FindParameter(name);
     if (!p) {
-        Debug::LogWarning(fmt::format("Audio mixer: no parameter \"{}\"; the value {} dB was ignored", name, decibels));
+        Debug::LogWarning(
+            fmt::format("Audio mixer: no parameter \"{}\"; the value {} dB was ignored", name, decibels));
         return false;
     }
     if (std::isnan(decibels)) {

@@ -15,13 +15,13 @@ class AudioMixer;
 float DecibelsToGain(float decibels);
 
 class AudioMixerGroup {
-public:
+  public:
     const std::string& name() const { return name_; }
     AudioMixer& audioMixer() const { return *mixer_; }
     // Product of the gains of the parameters that drive this group (1 when none does).
     float gain() const { return gain_; }
 
-private:
+  private:
     friend class AudioMixer;
     AudioMixerGroup(AudioMixer& mixer, std::string name) : mixer_(&mixer), name_(std::move(name)) {}
     AudioMixer* mixer_;
@@ -30,7 +30,7 @@ private:
 };
 
 class AudioMixer {
-public:
+  public:
     static constexpr const char* kMusicGroup = "Music";
     static constexpr const char* kSfxGroup = "SFX";
     static constexpr const char* kMusicVolume = "Music Volume";
@@ -59,9 +59,11 @@ public:
     bool GetFloat(std::string_view name, float& out) const;
 
     // Called after a parameter change with the group whose gain it moved.
-    void SetOnGainChanged(std::function<void(AudioMixerGroup&)> callback) { onGainChanged_ = std::move(callback); }
+    void SetOnGainChanged(std::function<void(AudioMixerGroup&)> callback) {
+        onGainChanged_ = std::move(callback);
+    }
 
-private:
+  private:
     struct Parameter {
         std::string name;
         AudioMixerGroup* group;

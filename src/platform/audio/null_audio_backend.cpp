@@ -14,7 +14,8 @@ int NullAudioBackend::LoadClip(const std::string& path, std::string& error) {
     }
     char head[12] = {};
     in.read(head, sizeof head);
-    bool wav = in.gcount() == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+    bool wav =
+        in.gcount() == 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
     bool ogg = in.gcount() >= 4 && std::memcmp(head, "OggS", 4) == 0;
     if (!wav && !ogg) {
         error = "not a WAV or OGG file";
@@ -44,9 +45,13 @@ void NullAudioBackend::Stop(int channel) {
     Record(AudioCall::Kind::Stop, channel, false, 0);
 }
 
-void NullAudioBackend::SetVolume(int channel, float volume) { Record(AudioCall::Kind::Volume, channel, false, volume); }
+void NullAudioBackend::SetVolume(int channel, float volume) {
+    Record(AudioCall::Kind::Volume, channel, false, volume);
+}
 
-bool NullAudioBackend::IsPlaying(int channel) const { return channels_.at(channel).playing; }
+bool NullAudioBackend::IsPlaying(int channel) const {
+    return channels_.at(channel).playing;
+}
 
 int NullAudioBackend::PlayCount(std::string_view clipPath) const {
     int n = 0;

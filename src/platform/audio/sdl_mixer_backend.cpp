@@ -73,10 +73,16 @@ void SdlMixerBackend::Play(int channel, int clip, const std::string& clipPath, b
     Mix_PlayChannel(channel, chunks_[clip], loop ? -1 : 0);  // halts the channel first: a restart
 }
 
-void SdlMixerBackend::Stop(int channel) { Mix_HaltChannel(channel); }
+void SdlMixerBackend::Stop(int channel) {
+    Mix_HaltChannel(channel);
+}
 
-void SdlMixerBackend::SetVolume(int channel, float volume) { Mix_Volume(channel, ToMixVolume(volume)); }
+void SdlMixerBackend::SetVolume(int channel, float volume) {
+    Mix_Volume(channel, ToMixVolume(volume));
+}
 
-bool SdlMixerBackend::IsPlaying(int channel) const { return Mix_Playing(channel) != 0; }
+bool SdlMixerBackend::IsPlaying(int channel) const {
+    return Mix_Playing(channel) != 0;
+}
 
 }  // namespace engine

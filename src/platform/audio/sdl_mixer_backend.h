@@ -13,7 +13,7 @@ struct Mix_Chunk;
 namespace engine {
 
 class SdlMixerBackend : public AudioBackend {
-public:
+  public:
     // Opens the device; null with the reason in `error` when it cannot (or another backend holds it).
     static std::unique_ptr<SdlMixerBackend> Open(std::string& error);
     ~SdlMixerBackend() override;
@@ -26,7 +26,7 @@ public:
     void SetVolume(int channel, float volume) override;
     bool IsPlaying(int channel) const override;
 
-private:
+  private:
     SdlMixerBackend() = default;
     std::vector<Mix_Chunk*> chunks_;
     int channelCount_ = 0;

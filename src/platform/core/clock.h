@@ -4,7 +4,7 @@
 namespace engine {
 
 class Clock {
-public:
+  public:
     static constexpr float kFixedDeltaTime = 0.02f;  // 50 physics ticks per game second
     static constexpr float kMaxDeltaTime = 1.0f / 3.0f;
 
@@ -26,7 +26,7 @@ public:
     // Fraction of a physics tick that has passed since the last one (for drawing between ticks).
     float fixedInterpolation() const { return static_cast<float>(accumulator_ / kFixedDeltaTime); }
 
-private:
+  private:
     friend class Engine;
     double time_ = 0;
     float deltaTime_ = 0;

@@ -11,9 +11,15 @@ Component::~Component() {
     if (object_ && registryIndex_ >= 0) object_->scene().engine().Unregister(*this);
 }
 
-Transform& Component::transform() const { return object_->transform(); }
-Scene& Component::scene() const { return object_->scene(); }
-Engine& Component::engine() const { return object_->scene().engine(); }
+Transform& Component::transform() const {
+    return object_->transform();
+}
+Scene& Component::scene() const {
+    return object_->scene();
+}
+Engine& Component::engine() const {
+    return object_->scene().engine();
+}
 
 bool Component::isActiveAndEnabled() const {
     return enabled_ && !destroyPending_ && object_ && object_->activeInHierarchy() && !object_->constructing_;
@@ -47,7 +53,8 @@ void Component::SetEnabled(bool on) {
 
 RoutineId Component::StartRoutine(Routine routine) {
     if (!isActiveAndEnabled() && !(object_ && object_->activeInHierarchy())) {
-        Debug::LogWarning("A routine was not started because its object '" + object_->name() + "' is inactive");
+        Debug::LogWarning("A routine was not started because its object '" + object_->name() +
+                          "' is inactive");
         return {};
     }
     return engine().routines().Start(*this, std::move(routine), false);
@@ -57,7 +64,11 @@ RoutineId Component::StartDetachedRoutine(Routine routine) {
     return engine().routines().Start(*this, std::move(routine), true);
 }
 
-void Component::StopRoutine(RoutineId id) { engine().routines().Stop(id); }
-void Component::StopAllRoutines() { engine().routines().StopOwnedBy(this, false); }
+void Component::StopRoutine(RoutineId id) {
+    engine().routines().Stop(id);
+}
+void Component::StopAllRoutines() {
+    engine().routines().StopOwnedBy(this, false);
+}
 
 }  // namespace engine

@@ -17,7 +17,7 @@ class Engine;
 class Scene;
 
 class Component : public Object {
-public:
+  public:
     Component() = default;
     ~Component() override;
 
@@ -61,7 +61,7 @@ public:
     template <class T>
     T* GetComponent() const;
 
-private:
+  private:
     friend class SceneObject;
     friend class Engine;
     SceneObject* object_ = nullptr;

@@ -181,7 +181,9 @@ void Engine::CompactTickList() {
     }
 }
 
-size_t Engine::tickListSize() const { return tickList_.size() - tickListHoles_; }
+size_t Engine::tickListSize() const {
+    return tickList_.size() - tickListHoles_;
+}
 
 namespace {
 // Collects the active objects of a subtree in hierarchy order (the subtree root is taken as active).
@@ -263,7 +265,9 @@ void Engine::Destroy(Component& c) {
     destroyComponentQueue_.emplace_back(&c);
 }
 
-void Engine::DestroyImmediate(SceneObject& o) { DestroyNow(o); }
+void Engine::DestroyImmediate(SceneObject& o) {
+    DestroyNow(o);
+}
 
 void Engine::DestroyNow(SceneObject& o) {
     Handle<SceneObject> h(&o);
@@ -332,7 +336,9 @@ void Engine::FlushDestroys() {
     }
 }
 
-void Engine::RegisterScene(int buildIndex, SceneBuilder builder) { builders_[buildIndex] = std::move(builder); }
+void Engine::RegisterScene(int buildIndex, SceneBuilder builder) {
+    builders_[buildIndex] = std::move(builder);
+}
 
 void Engine::BuildScene(int buildIndex) {
     auto it = builders_.find(buildIndex);
@@ -370,7 +376,9 @@ void Engine::LoadSceneNow(int buildIndex) {
     BuildScene(buildIndex);
 }
 
-void Engine::LoadScene(int buildIndex) { pendingLoad_ = buildIndex; }
+void Engine::LoadScene(int buildIndex) {
+    pendingLoad_ = buildIndex;
+}
 
 std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
     auto op = std::make_shared<AsyncOperation>();

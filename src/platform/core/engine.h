@@ -23,26 +23,26 @@ namespace engine {
 
 // A subsystem that takes part in the frame. Each slot is a no-op by default.
 class EngineModule {
-public:
+  public:
     virtual ~EngineModule() = default;
-    virtual void PollInput() {}            // first in the frame
-    virtual void FixedStep(float dtSec) {}  // after FixedUpdate hooks: step and dispatch contacts
-    virtual void UiEvents() {}             // with the Update hooks
+    virtual void PollInput() {}              // first in the frame
+    virtual void FixedStep(float dtSec) {}   // after FixedUpdate hooks: step and dispatch contacts
+    virtual void UiEvents() {}               // with the Update hooks
     virtual void StepTweens(float dtSec) {}  // after LateUpdate (unscaled frame step)
-    virtual void Render() {}               // after deferred destroys
-    virtual void OnSceneSwitched() {}      // after a scene switch
+    virtual void Render() {}                 // after deferred destroys
+    virtual void OnSceneSwitched() {}        // after a scene switch
 };
 
 // A background scene load: prepared while play goes on, switched in once activation is allowed.
 class AsyncOperation {
-public:
+  public:
     bool isDone() const { return done_; }
     float progress() const { return done_ ? 1.0f : (prepared_ ? 0.9f : 0.0f); }
     bool allowSceneActivation() const { return allow_; }
     void SetAllowSceneActivation(bool allow) { allow_ = allow; }
     int buildIndex() const { return buildIndex_; }
 
-private:
+  private:
     friend class Engine;
     int buildIndex_ = -1;
     std::atomic<bool> prepared_{false};
@@ -75,7 +75,7 @@ struct EngineConfig {
 class RoutineScheduler;
 
 class Engine {
-public:
+  public:
     explicit Engine(EngineConfig config = {});
     ~Engine();
     Engine(const Engine&) = delete;
@@ -151,7 +151,7 @@ public:
     // Number of components in the tick list (for tests and benchmarks).
     size_t tickListSize() const;
 
-private:
+  private:
     friend class SceneObject;
     friend class Component;
     friend class Scene;

@@ -6,7 +6,7 @@ namespace engine {
 
 // Base of everything a handle can point at (scene objects and components).
 class Object {
-public:
+  public:
     Object() : life_(std::make_shared<char>(0)) {}
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -14,15 +14,15 @@ public:
 
     std::weak_ptr<char> LifeToken() const { return life_; }
 
-private:
+  private:
     std::shared_ptr<char> life_;
 };
 
 template <class T>
 class Handle {
-public:
+  public:
     Handle() = default;
-    Handle(std::nullptr_t) {}  // NOLINT
+    Handle(std::nullptr_t) {}           // NOLINT
     Handle(T* target) : ptr_(target) {  // NOLINT: a raw pointer converts to a handle
         if (target) token_ = target->LifeToken();
     }
@@ -37,7 +37,7 @@ public:
     bool operator==(const T* p) const { return get() == p; }
     void Reset() { *this = Handle(); }
 
-private:
+  private:
     T* ptr_ = nullptr;
     std::weak_ptr<char> token_;
 };

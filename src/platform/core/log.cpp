@@ -41,16 +41,25 @@ spdlog::logger& Logger() {
 
 const char* LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Message: return "message";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Message:
+            return "message";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "message";
 }
 
-void Debug::Log(std::string_view text) { Write(LogLevel::Message, text); }
-void Debug::LogWarning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Debug::LogError(std::string_view text) { Write(LogLevel::Error, text); }
+void Debug::Log(std::string_view text) {
+    Write(LogLevel::Message, text);
+}
+void Debug::LogWarning(std::string_view text) {
+    Write(LogLevel::Warning, text);
+}
+void Debug::LogError(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 void Debug::Write(LogLevel level, std::string_view text) {
     if (gConsole) {
@@ -63,9 +72,15 @@ void Debug::Write(LogLevel level, std::string_view text) {
     for (LogCapture* c : Captures()) c->Append(level, text);
 }
 
-bool Debug::isDebugBuild() { return gDebugBuild; }
-void Debug::SetDebugBuild(bool on) { gDebugBuild = on; }
-void Debug::SetConsoleEnabled(bool on) { gConsole = on; }
+bool Debug::isDebugBuild() {
+    return gDebugBuild;
+}
+void Debug::SetDebugBuild(bool on) {
+    gDebugBuild = on;
+}
+void Debug::SetConsoleEnabled(bool on) {
+    gConsole = on;
+}
 
 LogCapture::LogCapture() {
     std::lock_guard lock(CapturesMutex());
@@ -90,13 +105,14 @@ std::vector<LogLine> LogCapture::Lines() const {
 
 int LogCapture::Count(std::string_view text) const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](auto& l) { return l.text == text; }));
+    return static_cast<int>(
+        std::count_if(lines_.begin(), lines_.end(), [&](auto& l) { return l.text == text; }));
 }
 
 int LogCapture::Count(LogLevel level, std::string_view text) const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(
-        std::count_if(lines_.begin(), lines_.end(), [&](auto& l) { return l.level == level && l.text == text; }));
+    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+                                          [&](auto& l) { return l.level == level && l.text == text; }));
 }
 
 bool LogCapture::Contains(std::string_view fragment) const {

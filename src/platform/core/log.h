@@ -18,7 +18,7 @@ struct LogLine {
 };
 
 class Debug {
-public:
+  public:
     static void Log(std::string_view text);
     static void LogWarning(std::string_view text);
     static void LogError(std::string_view text);
@@ -33,7 +33,7 @@ public:
 
 // Records every line written while it lives; several captures may be alive at once.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -47,7 +47,7 @@ public:
     bool Contains(std::string_view fragment) const;
     void Clear();
 
-private:
+  private:
     friend class Debug;
     void Append(LogLevel level, std::string_view text);
     mutable std::mutex mutex_;

@@ -6,7 +6,7 @@
 namespace engine {
 
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 12345) : gen_(seed) {}
     void Seed(uint64_t seed) { gen_.seed(seed); }
     // A float in the closed range [min, max].
@@ -23,7 +23,7 @@ public:
     }
     float Value() { return Range(0.0f, 1.0f); }
 
-private:
+  private:
     std::mt19937_64 gen_;
 };
 

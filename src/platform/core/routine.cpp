@@ -73,11 +73,14 @@ void RoutineScheduler::StopOwnedBy(const Component* owner, bool includeDetached)
 
 bool RoutineScheduler::Due(const RoutineState& s) const {
     switch (s.kind) {
-        case WaitKind::Frame: return clock_.frameCount() > s.askedFrame;
-        case WaitKind::Seconds: return clock_.frameCount() > s.askedFrame && clock_.time() >= s.wakeTime;
+        case WaitKind::Frame:
+            return clock_.frameCount() > s.askedFrame;
+        case WaitKind::Seconds:
+            return clock_.frameCount() > s.askedFrame && clock_.time() >= s.wakeTime;
         case WaitKind::RealSeconds:
             return clock_.frameCount() > s.askedFrame && clock_.unscaledTime() >= s.wakeTime;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -116,8 +119,9 @@ void RoutineScheduler::Compact() {
 }
 
 size_t RoutineScheduler::liveCount() const {
-    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(),
-                                             [](const Entry& e) { return !e.state->done && !e.state->stopped; }));
+    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) {
+        return !e.state->done && !e.state->stopped;
+    }));
 }
 
 }  // namespace engine

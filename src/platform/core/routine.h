@@ -23,8 +23,8 @@ enum class WaitKind { None, Frame, Seconds, RealSeconds, EndOfFrame };
 // State shared by a started routine and the routines it awaits; the scheduler reads it.
 struct RoutineState {
     WaitKind kind = WaitKind::None;
-    double wakeTime = 0;      // game or unscaled seconds, by kind
-    long long askedFrame = 0;  // frame in which the wait began: frame waits resume on a later frame
+    double wakeTime = 0;            // game or unscaled seconds, by kind
+    long long askedFrame = 0;       // frame in which the wait began: frame waits resume on a later frame
     coro::coroutine_handle<> leaf;  // innermost routine, the one to resume
     bool done = false;
     bool stopped = false;
@@ -34,7 +34,7 @@ struct RoutineState {
 };
 
 class [[nodiscard]] Routine {
-public:
+  public:
     struct promise_type {
         RoutineState* state = nullptr;
         coro::coroutine_handle<> continuation;
@@ -87,7 +87,7 @@ public:
     }
     void await_resume() const noexcept {}
 
-private:
+  private:
     void Destroy() {
         if (handle_) handle_.destroy();
         handle_ = {};
@@ -105,13 +105,21 @@ struct WaitAwaiter {
 };
 
 // Waits the given seconds of game time (scaled by timeScale).
-inline WaitAwaiter Wait(double seconds) { return {WaitKind::Seconds, seconds}; }
+inline WaitAwaiter Wait(double seconds) {
+    return {WaitKind::Seconds, seconds};
+}
 // Waits the given seconds of unscaled time (for awaited delays that ignore timeScale).
-inline WaitAwaiter WaitRealtime(double seconds) { return {WaitKind::RealSeconds, seconds}; }
+inline WaitAwaiter WaitRealtime(double seconds) {
+    return {WaitKind::RealSeconds, seconds};
+}
 // Resumes in the routine slot of the next frame.
-inline WaitAwaiter NextFrame() { return {WaitKind::Frame, 0}; }
+inline WaitAwaiter NextFrame() {
+    return {WaitKind::Frame, 0};
+}
 // Resumes after this frame has been rendered.
-inline WaitAwaiter EndOfFrame() { return {WaitKind::EndOfFrame, 0}; }
+inline WaitAwaiter EndOfFrame() {
+    return {WaitKind::EndOfFrame, 0};
+}
 
 // Identifies a started routine so that it can be stopped alone.
 struct RoutineId {

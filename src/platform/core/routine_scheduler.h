@@ -9,7 +9,7 @@
 namespace engine {
 
 class RoutineScheduler {
-public:
+  public:
     explicit RoutineScheduler(const Clock& clock) : clock_(clock) {}
     ~RoutineScheduler();
 
@@ -26,7 +26,7 @@ public:
     size_t liveCount() const;
     const Clock& clock() const { return clock_; }
 
-private:
+  private:
     struct Entry {
         std::unique_ptr<RoutineState> state;
         Routine::Handle root;

@@ -10,7 +10,9 @@ namespace engine {
 Scene::Scene(Engine& engine, int buildIndex, std::string name)
     : engine_(engine), buildIndex_(buildIndex), name_(std::move(name)) {}
 
-Scene::~Scene() { roots_.clear(); }
+Scene::~Scene() {
+    roots_.clear();
+}
 
 SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
     if (parent) return parent->AddChild(std::move(name));
@@ -21,7 +23,8 @@ SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
     return ref;
 }
 
-SceneObject* Scene::Spawn(const TemplateRef& t, SceneObject* parent, const Vec3* position, float rotationDegrees) {
+SceneObject* Scene::Spawn(const TemplateRef& t, SceneObject* parent, const Vec3* position,
+                          float rotationDegrees) {
     if (!t) {
         Debug::LogError("Instantiate called with no template");
         return nullptr;
@@ -42,9 +45,12 @@ SceneObject* Scene::Spawn(const TemplateRef& t, SceneObject* parent, const Vec3*
     return handle.get();
 }
 
-SceneObject* Scene::Instantiate(const TemplateRef& t, SceneObject* parent) { return Spawn(t, parent, nullptr, 0); }
+SceneObject* Scene::Instantiate(const TemplateRef& t, SceneObject* parent) {
+    return Spawn(t, parent, nullptr, 0);
+}
 
-SceneObject* Scene::Instantiate(const TemplateRef& t, Vec3 position, float rotationDegrees, SceneObject* parent) {
+SceneObject* Scene::Instantiate(const TemplateRef& t, Vec3 position, float rotationDegrees,
+                                SceneObject* parent) {
     return Spawn(t, parent, &position, rotationDegrees);
 }
 

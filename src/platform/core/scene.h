@@ -13,7 +13,7 @@ namespace engine {
 class Engine;
 
 class Scene {
-public:
+  public:
     Scene(Engine& engine, int buildIndex, std::string name);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -54,10 +54,11 @@ public:
         return out;
     }
 
-private:
+  private:
     friend class SceneObject;
     friend class Engine;
-    SceneObject* Spawn(const TemplateRef& t, SceneObject* parent, const Vec3* position, float rotationDegrees);
+    SceneObject* Spawn(const TemplateRef& t, SceneObject* parent, const Vec3* position,
+                       float rotationDegrees);
     std::unique_ptr<SceneObject> DetachRoot(SceneObject& o);
     void AdoptRoot(std::unique_ptr<SceneObject> o);
 

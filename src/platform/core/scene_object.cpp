@@ -122,7 +122,8 @@ void SceneObject::VisitDepthFirst(bool includeInactive,
     VisitImpl(includeInactive, visit);
 }
 
-bool SceneObject::VisitImpl(bool includeInactive, const std::function<bool(const SceneObject&)>& visit) const {
+bool SceneObject::VisitImpl(bool includeInactive,
+                            const std::function<bool(const SceneObject&)>& visit) const {
     if (!includeInactive && !activeSelf_) return true;
     if (!visit(*this)) return false;
     for (auto& c : children_)
@@ -146,6 +147,8 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> c) {
     ref.OnEnable();
 }
 
-void SceneObject::DestroyComponent(Component& c) { scene_->engine().Destroy(c); }
+void SceneObject::DestroyComponent(Component& c) {
+    scene_->engine().Destroy(c);
+}
 
 }  // namespace engine

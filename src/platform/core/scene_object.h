@@ -16,7 +16,7 @@ namespace engine {
 class Scene;
 
 class SceneObject : public Object {
-public:
+  public:
     SceneObject(Scene& scene, std::string name);
     ~SceneObject() override;
 
@@ -109,7 +109,7 @@ public:
     // Removes one component (deferred to the end of the frame like object destruction).
     void DestroyComponent(Component& c);
 
-private:
+  private:
     friend class Scene;
     friend class Engine;
     friend class Component;

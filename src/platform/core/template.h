@@ -21,14 +21,14 @@ struct Template {
 using TemplateRef = std::shared_ptr<const Template>;
 
 class TemplateRegistry {
-public:
+  public:
     TemplateRef Register(std::string name, std::function<void(SceneObject&)> build);
     void Register(TemplateRef t);
     // Null (and one error line naming it) when nothing is registered under the name.
     TemplateRef Find(const std::string& name) const;
     bool Has(const std::string& name) const { return templates_.count(name) != 0; }
 
-private:
+  private:
     std::map<std::string, TemplateRef> templates_;
 };
 

@@ -31,8 +31,12 @@ Affine2D Affine2D::operator*(const Affine2D& o) const {
     return m;
 }
 
-Vec3 Affine2D::Apply(Vec3 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty, sz * p.z + tz}; }
-Vec3 Affine2D::ApplyVector(Vec3 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y, sz * v.z}; }
+Vec3 Affine2D::Apply(Vec3 p) const {
+    return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty, sz * p.z + tz};
+}
+Vec3 Affine2D::ApplyVector(Vec3 v) const {
+    return {a * v.x + c * v.y, b * v.x + d * v.y, sz * v.z};
+}
 
 Affine2D Affine2D::Inverse() const {
     Affine2D m;
@@ -84,7 +88,9 @@ const Affine2D& Transform::localToWorld() const {
     return cache_;
 }
 
-unsigned long long Transform::version() const { return version_; }
+unsigned long long Transform::version() const {
+    return version_;
+}
 
 Vec3 Transform::position() const {
     const Affine2D& m = localToWorld();
@@ -127,9 +133,15 @@ Vec3 Transform::up() const {
     return {v.x, v.y, 0};
 }
 
-Vec3 Transform::TransformPoint(Vec3 local) const { return localToWorld().Apply(local); }
-Vec3 Transform::InverseTransformPoint(Vec3 world) const { return localToWorld().Inverse().Apply(world); }
-Vec3 Transform::TransformVector(Vec3 local) const { return localToWorld().ApplyVector(local); }
+Vec3 Transform::TransformPoint(Vec3 local) const {
+    return localToWorld().Apply(local);
+}
+Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+    return localToWorld().Inverse().Apply(world);
+}
+Vec3 Transform::TransformVector(Vec3 local) const {
+    return localToWorld().ApplyVector(local);
+}
 Vec3 Transform::InverseTransformVector(Vec3 world) const {
     return localToWorld().Inverse().ApplyVector(world);
 }

@@ -19,7 +19,7 @@ struct Affine2D {
 };
 
 class Transform {
-public:
+  public:
     explicit Transform(SceneObject& owner) : owner_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -57,7 +57,7 @@ public:
     // Bumped whenever this transform or an ancestor changes (renderers and bodies use it to skip work).
     unsigned long long version() const;
 
-private:
+  private:
     friend class SceneObject;
     void MarkDirty();
 

@@ -7,10 +7,18 @@
 
 namespace engine {
 
-void Input::FeedDown(int fingerId, Vec2 positionPx) { pending_.push_back({Raw::Down, fingerId, positionPx}); }
-void Input::FeedMove(int fingerId, Vec2 positionPx) { pending_.push_back({Raw::Move, fingerId, positionPx}); }
-void Input::FeedUp(int fingerId, Vec2 positionPx) { pending_.push_back({Raw::Up, fingerId, positionPx}); }
-void Input::FeedCancel(int fingerId) { pending_.push_back({Raw::Cancel, fingerId, {}}); }
+void Input::FeedDown(int fingerId, Vec2 positionPx) {
+    pending_.push_back({Raw::Down, fingerId, positionPx});
+}
+void Input::FeedMove(int fingerId, Vec2 positionPx) {
+    pending_.push_back({Raw::Move, fingerId, positionPx});
+}
+void Input::FeedUp(int fingerId, Vec2 positionPx) {
+    pending_.push_back({Raw::Up, fingerId, positionPx});
+}
+void Input::FeedCancel(int fingerId) {
+    pending_.push_back({Raw::Cancel, fingerId, {}});
+}
 
 Touch* Input::Find(int fingerId) {
     for (Touch& t : touches_)
@@ -113,14 +121,17 @@ bool Input::HandleSdlEvent(const SDL_Event& event) {
             bool down = event.type == SDL_MOUSEBUTTONDOWN;
             if (down == mouseDown_) return true;  // a repeated press or a release never pressed
             mouseDown_ = down;
-            if (down) FeedDown(0, p);
-            else FeedUp(0, p);
+            if (down)
+                FeedDown(0, p);
+            else
+                FeedUp(0, p);
             return true;
         }
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID) return true;
             if (mouseDown_)
-                FeedMove(0, WindowToScreen(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
+                FeedMove(0, WindowToScreen(static_cast<float>(event.motion.x),
+                                           static_cast<float>(event.motion.y)));
             return true;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:

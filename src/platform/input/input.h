@@ -32,14 +32,14 @@ class Input;
 
 // Something that feeds raw events at the start of each poll (a script, a replay).
 class InputSource {
-public:
+  public:
     virtual ~InputSource() = default;
     // Called first in PollInput with the number of the frame being polled (the first Tick is frame 1).
     virtual void Feed(Input& input, long long frame) = 0;
 };
 
 class Input : public EngineModule {
-public:
+  public:
     explicit Input(Engine& engine) : engine_(engine) {}
 
     // This frame's touches, in the order the fingers went down.
@@ -69,7 +69,7 @@ public:
 
     void PollInput() override;
 
-private:
+  private:
     struct Raw {
         enum Kind { Down, Move, Up, Cancel } kind;
         int fingerId;

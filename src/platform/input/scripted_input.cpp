@@ -9,7 +9,8 @@ namespace engine {
 long long ScriptedInput::endFrame() const {
     long long end = 0;
     for (const Stroke& s : strokes_)
-        if (!s.pointsPx.empty()) end = std::max(end, s.beginFrame + static_cast<long long>(s.pointsPx.size()));
+        if (!s.pointsPx.empty())
+            end = std::max(end, s.beginFrame + static_cast<long long>(s.pointsPx.size()));
     return end;
 }
 
@@ -23,8 +24,10 @@ void ScriptedInput::Feed(Input& input, long long frame) {
         } else if (step < count) {
             input.FeedMove(s.fingerId, s.pointsPx[step]);
         } else if (step == count) {
-            if (s.cancel) input.FeedCancel(s.fingerId);
-            else input.FeedUp(s.fingerId, s.pointsPx.back());
+            if (s.cancel)
+                input.FeedCancel(s.fingerId);
+            else
+                input.FeedUp(s.fingerId, s.pointsPx.back());
         }
     }
 }

@@ -18,7 +18,7 @@ struct Stroke {
 };
 
 class ScriptedInput : public InputSource {
-public:
+  public:
     ScriptedInput() = default;
     explicit ScriptedInput(std::vector<Stroke> strokes) : strokes_(std::move(strokes)) {}
 
@@ -29,7 +29,7 @@ public:
 
     void Feed(Input& input, long long frame) override;
 
-private:
+  private:
     std::vector<Stroke> strokes_;
 };
 

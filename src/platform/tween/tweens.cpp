@@ -13,8 +13,8 @@ namespace detail {
 struct TweenState {
     Handle<SceneObject> target;
     bool hasTarget = false;
-    std::function<void()> capture;      // reads the start value
-    std::function<void(float)> apply;   // writes start + (end - start) * eased progress
+    std::function<void()> capture;     // reads the start value
+    std::function<void(float)> apply;  // writes start + (end - start) * eased progress
     float delaySeconds = 0;
     float durationSeconds = 0;
     Ease ease = Ease::OutQuad;
@@ -140,8 +140,9 @@ Tween Tweens::Scale(Transform& target, Vec3 to, float durationSeconds) {
 
 Tween Tweens::Move(Transform& target, Vec3 to, float durationSeconds) {
     Transform* t = &target;
-    return Add(MakeValueTween<Vec3>([t] { return t->localPosition(); }, [t](Vec3 v) { t->SetLocalPosition(v); },
-                                    to, durationSeconds, &target.gameObject()));
+    return Add(MakeValueTween<Vec3>([t] { return t->localPosition(); },
+                                    [t](Vec3 v) { t->SetLocalPosition(v); }, to, durationSeconds,
+                                    &target.gameObject()));
 }
 
 Tween Tweens::Rotate(Transform& target, float toDegrees, float durationSeconds) {
@@ -164,8 +165,8 @@ Tween Tweens::TweenFloat(std::function<float()> get, std::function<void(float)> 
     return Add(MakeValueTween<float>(std::move(get), std::move(set), to, durationSeconds, owner));
 }
 
-Tween Tweens::TweenVec2(std::function<Vec2()> get, std::function<void(Vec2)> set, Vec2 to, float durationSeconds,
-                        SceneObject* owner) {
+Tween Tweens::TweenVec2(std::function<Vec2()> get, std::function<void(Vec2)> set, Vec2 to,
+                        float durationSeconds, SceneObject* owner) {
     return Add(MakeValueTween<Vec2>(std::move(get), std::move(set), to, durationSeconds, owner));
 }
 
@@ -182,7 +183,9 @@ int Tweens::Kill(const SceneObject& target, bool complete) {
     return killed;
 }
 
-int Tweens::Kill(const Transform& target, bool complete) { return Kill(target.gameObject(), complete); }
+int Tweens::Kill(const Transform& target, bool complete) {
+    return Kill(target.gameObject(), complete);
+}
 
 void Tweens::KillAll() {
     for (auto& s : tweens_) s->ended = true;
@@ -199,7 +202,8 @@ void Tweens::StepTweens(float dtSec) {
         std::shared_ptr<detail::TweenState> s = tweens_[i];  // a callback may grow the list
         s->Step(s->unscaled ? dtSec : scaledDt);
     }
-    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& s) { return s->ended; }), tweens_.end());
+    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& s) { return s->ended; }),
+                  tweens_.end());
 }
 
 }  // namespace engine

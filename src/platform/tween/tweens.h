@@ -35,7 +35,7 @@ struct TweenState;
 // A handle to one tween. Setters chain right after creation; every call on a handle whose tween has
 // ended does nothing.
 class Tween {
-public:
+  public:
     Tween() = default;
 
     Tween& SetDelay(float seconds);
@@ -50,14 +50,14 @@ public:
     void Kill(bool complete = false);
     bool isActive() const;
 
-private:
+  private:
     friend class Tweens;
     explicit Tween(std::weak_ptr<detail::TweenState> state) : state_(std::move(state)) {}
     std::weak_ptr<detail::TweenState> state_;
 };
 
 class Tweens : public EngineModule {
-public:
+  public:
     explicit Tweens(Engine& engine);
     ~Tweens() override;
 
@@ -69,8 +69,8 @@ public:
     Tween Move(Transform& target, Vec3 to, float durationSeconds);
     // Any value reached through a getter and setter (a UI anchored position, a counter). With an owner
     // the tween ends with that object; without one it must not outlive what the setter writes.
-    Tween TweenFloat(std::function<float()> get, std::function<void(float)> set, float to, float durationSeconds,
-                     SceneObject* owner = nullptr);
+    Tween TweenFloat(std::function<float()> get, std::function<void(float)> set, float to,
+                     float durationSeconds, SceneObject* owner = nullptr);
     Tween TweenVec2(std::function<Vec2()> get, std::function<void(Vec2)> set, Vec2 to, float durationSeconds,
                     SceneObject* owner = nullptr);
 
@@ -84,7 +84,7 @@ public:
 
     void StepTweens(float dtSec) override;
 
-private:
+  private:
     Tween Add(std::shared_ptr<detail::TweenState> state);
 
     Engine& engine_;

@@ -31,7 +31,8 @@ bool WorldLayout(const Engine& engine, const Canvas& canvas, RectTransform::Layo
 
 RectTransform::LayoutResult RootLayout(const Engine& engine, const Canvas* canvas) {
     RectTransform::LayoutResult world;
-    if (canvas && canvas->renderMode() == Canvas::RenderMode::WorldSpace && WorldLayout(engine, *canvas, world))
+    if (canvas && canvas->renderMode() == Canvas::RenderMode::WorldSpace &&
+        WorldLayout(engine, *canvas, world))
         return world;
     const ScreenInfo& screen = engine.screen();
     float s = canvas ? canvas->scaleFactor() : 1.0f;

@@ -28,19 +28,20 @@ void WriteWav(const fs::path& path) {
     u32(36 + dataBytes);
     out.write("WAVEfmt ", 8);
     u32(16);
-    u16(1);         // PCM
-    u16(1);         // mono
+    u16(1);  // PCM
+    u16(1);  // mono
     u32(rate);
     u32(rate * 2);  // bytes per second
     u16(2);         // block align
     u16(16);        // bits per sample
     out.write("data", 4);
     u32(dataBytes);
-    for (uint32_t i = 0; i < samples; ++i) u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.1))));
+    for (uint32_t i = 0; i < samples; ++i)
+        u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.1))));
 }
 
 class AudioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("streetscribe_audio_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
@@ -191,7 +192,8 @@ TEST(AudioDevice, SdlMixerPlaysOnTheDummyDriver) {
         Engine engine;
         LogCapture log;
         Audio& audio = engine.AddModule<Audio>(engine, AudioBackendKind::SdlMixer);
-        ASSERT_EQ(audio.nullBackend(), nullptr) << "device did not open: " << (log.Lines().empty() ? "" : log.Lines()[0].text);
+        ASSERT_EQ(audio.nullBackend(), nullptr)
+            << "device did not open: " << (log.Lines().empty() ? "" : log.Lines()[0].text);
         AudioChannel& c = audio.CreateChannel();
         c.SetClip(audio.LoadClip((dir / "loop.wav").string()));
         ASSERT_NE(c.clip(), nullptr);
@@ -219,6 +221,8 @@ TEST(AudioDevice, ADeviceThatFailsToOpenFallsBackToRecordingWithOneWarning) {
         ASSERT_EQ(log.Lines().size(), 1u);
         EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
     }
-    if (before) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-    else unsetenv("SDL_AUDIODRIVER");
+    if (before)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }

@@ -14,7 +14,7 @@ namespace {
 // A component that, in its first frame, queues a deferred destroy, waits in a routine and at the end of
 // the frame, so that every slot of one frame shows in the journal.
 class FrameProbe : public Recorder {
-public:
+  public:
     using Recorder::Recorder;
     void Start() override {
         Note("Start");
@@ -36,7 +36,8 @@ TEST(FrameOrder, OneFrameRunsEverySlotInTheFixedOrder) {
     cfg.headlessFrameStep = 0.02f;  // exactly one physics tick per frame
     Engine e(cfg);
     e.AddModule<RecorderModule>(j);
-    e.RegisterScene(1, {"next", nullptr, [&](Scene& s) { s.CreateObject("n").AddComponent<Recorder>(j, "next"); }});
+    e.RegisterScene(
+        1, {"next", nullptr, [&](Scene& s) { s.CreateObject("n").AddComponent<Recorder>(j, "next"); }});
     SceneObject& o = e.activeScene().CreateObject("o");
     o.AddComponent<FrameProbe>(j, "probe");
     Recorder& doomed = e.activeScene().CreateObject("doomed").AddComponent<Recorder>(j, "doomed");
@@ -45,13 +46,12 @@ TEST(FrameOrder, OneFrameRunsEverySlotInTheFixedOrder) {
     e.Destroy(doomed.gameObject());
     e.LoadScene(1);
     e.Tick();
-    Journal expected = {
-        "module.PollInput",  "probe.FixedUpdate", "doomed.FixedUpdate", "module.FixedStep",
-        "probe.Update",      "doomed.Update",     "module.UiEvents",    "probe.routine.NextFrame",
-        "probe.LateUpdate",  "doomed.LateUpdate", "module.StepTweens",  "doomed.OnDisable",
-        "doomed.OnDestroy",  "module.Render",     "probe.routine.EndOfFrame",
-        // The scene switch ends the frame: the old scene goes, the new one is created.
-        "probe.OnDisable",   "probe.OnDestroy",   "next.Awake",         "next.OnEnable"};
+    Journal expected = {"module.PollInput", "probe.FixedUpdate", "doomed.FixedUpdate", "module.FixedStep",
+                        "probe.Update", "doomed.Update", "module.UiEvents", "probe.routine.NextFrame",
+                        "probe.LateUpdate", "doomed.LateUpdate", "module.StepTweens", "doomed.OnDisable",
+                        "doomed.OnDestroy", "module.Render", "probe.routine.EndOfFrame",
+                        // The scene switch ends the frame: the old scene goes, the new one is created.
+                        "probe.OnDisable", "probe.OnDestroy", "next.Awake", "next.OnEnable"};
     EXPECT_EQ(j, expected);
 }
 
@@ -88,8 +88,8 @@ TEST(Spawn, TemplateTreeGetsAwakeAndOnEnableInHierarchyOrderAfterItStands) {
     });
     SceneObject* car = e.activeScene().Instantiate(t, Vec3{4, 2, 0}, 90);
     ASSERT_NE(car, nullptr);
-    Journal expected = {"built",       "root.Awake", "root.OnEnable", "body.Awake",  "body.OnEnable",
-                        "wheel.Awake", "wheel.OnEnable", "pin.Awake", "pin.OnEnable"};
+    Journal expected = {"built",       "root.Awake",     "root.OnEnable", "body.Awake",  "body.OnEnable",
+                        "wheel.Awake", "wheel.OnEnable", "pin.Awake",     "pin.OnEnable"};
     EXPECT_EQ(j, expected);
     EXPECT_EQ(car->transform().position(), (Vec3{4, 2, 0}));
     j.clear();
@@ -195,7 +195,7 @@ TEST(Handles, ReadEmptyOnceTheTargetIsDestroyed) {
 namespace {
 // Destroys its neighbours and spawns new objects from inside the frame tick.
 class Vandal : public Component {
-public:
+  public:
     std::vector<Handle<SceneObject>> victims;
     int spawned = 0;
     void Update() override {
@@ -207,7 +207,7 @@ public:
     }
 };
 class Counter : public Component {
-public:
+  public:
     int* updates;
     explicit Counter(int* u) : updates(u) {}
     void Update() override { ++*updates; }
@@ -253,7 +253,8 @@ struct Manager : Component {
 
 TEST(Singletons, FirstOneWinsAcrossSceneLoads) {
     Engine e;
-    e.RegisterScene(0, {"menu", nullptr, [](Scene& s) { s.CreateObject("manager").AddComponent<Manager>(); }});
+    e.RegisterScene(0,
+                    {"menu", nullptr, [](Scene& s) { s.CreateObject("manager").AddComponent<Manager>(); }});
     e.LoadSceneNow(0);
     Manager* first = Manager::instance;
     ASSERT_NE(first, nullptr);
@@ -268,7 +269,8 @@ TEST(SceneLoading, BackgroundLoadIsHeldBackUntilAllowed) {
     Journal j;
     int prepared = 0;
     Engine e;
-    e.RegisterScene(1, {"level", [&] { ++prepared; }, [&](Scene& s) { s.CreateObject("x").AddComponent<Recorder>(j, "x"); }});
+    e.RegisterScene(1, {"level", [&] { ++prepared; },
+                        [&](Scene& s) { s.CreateObject("x").AddComponent<Recorder>(j, "x"); }});
     e.LoadSceneNow(1);
     EXPECT_EQ(prepared, 1);
     j.clear();

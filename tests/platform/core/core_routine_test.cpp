@@ -8,7 +8,7 @@ using namespace engine;
 namespace {
 
 class Timer : public Component {
-public:
+  public:
     std::vector<std::string> steps;
     Routine WaitThenMark(double seconds, std::string mark) {
         co_await Wait(seconds);

@@ -10,7 +10,7 @@ namespace testing_support {
 using Journal = std::vector<std::string>;
 
 class Recorder : public engine::Component {
-public:
+  public:
     Recorder(Journal& j, std::string id) : journal(j), id(std::move(id)) {}
     void Awake() override { Note("Awake"); }
     void OnEnable() override { Note("OnEnable"); }
@@ -27,7 +27,7 @@ public:
 };
 
 class RecorderModule : public engine::EngineModule {
-public:
+  public:
     explicit RecorderModule(Journal& j) : journal(j) {}
     void PollInput() override { journal.push_back("module.PollInput"); }
     void FixedStep(float) override { journal.push_back("module.FixedStep"); }

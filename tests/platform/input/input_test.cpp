@@ -101,17 +101,51 @@ TEST(Input, EventsWithinOneFrameNeverHideAPhase) {
         std::string phases;  // finger 0 over the next frames
     };
     std::vector<Case> cases = {
-        {"down and up", [](Input& in) { in.FeedDown(0, {1, 1}); in.FeedUp(0, {1, 1}); }, "BE--"},
+        {"down and up",
+         [](Input& in) {
+             in.FeedDown(0, {1, 1});
+             in.FeedUp(0, {1, 1});
+         },
+         "BE--"},
         {"down, move, up",
-         [](Input& in) { in.FeedDown(0, {1, 1}); in.FeedMove(0, {4, 1}); in.FeedUp(0, {4, 1}); }, "BME-"},
-        {"two taps", [](Input& in) { in.FeedDown(0, {1, 1}); in.FeedUp(0, {1, 1}); in.FeedDown(0, {2, 2});
-                                      in.FeedUp(0, {2, 2}); }, "BEBE-"},
-        {"down and cancel", [](Input& in) { in.FeedDown(0, {1, 1}); in.FeedCancel(0); }, "BC--"},
+         [](Input& in) {
+             in.FeedDown(0, {1, 1});
+             in.FeedMove(0, {4, 1});
+             in.FeedUp(0, {4, 1});
+         },
+         "BME-"},
+        {"two taps",
+         [](Input& in) {
+             in.FeedDown(0, {1, 1});
+             in.FeedUp(0, {1, 1});
+             in.FeedDown(0, {2, 2});
+             in.FeedUp(0, {2, 2});
+         },
+         "BEBE-"},
+        {"down and cancel",
+         [](Input& in) {
+             in.FeedDown(0, {1, 1});
+             in.FeedCancel(0);
+         },
+         "BC--"},
         {"move to the same spot is stationary",
-         [](Input& in) { in.FeedDown(0, {1, 1}); in.FeedMove(0, {1, 1}); }, "BSSS"},
-        {"lift of a finger never down", [](Input& in) { in.FeedMove(0, {1, 1}); in.FeedUp(0, {1, 1}); }, "----"},
+         [](Input& in) {
+             in.FeedDown(0, {1, 1});
+             in.FeedMove(0, {1, 1});
+         },
+         "BSSS"},
+        {"lift of a finger never down",
+         [](Input& in) {
+             in.FeedMove(0, {1, 1});
+             in.FeedUp(0, {1, 1});
+         },
+         "----"},
         {"second down without a lift ends the stroke first",
-         [](Input& in) { in.FeedDown(0, {1, 1}); in.FeedDown(0, {5, 5}); }, "BEBS"},
+         [](Input& in) {
+             in.FeedDown(0, {1, 1});
+             in.FeedDown(0, {5, 5});
+         },
+         "BEBS"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +174,8 @@ TEST(Input, MovesWithinOneFrameAddUpAndALiftAfterThemWaits) {
 
 TEST(Input, TouchesKeepTheOrderTheFingersWentDown) {
     InputRig rig;
-    AddScriptedInput(rig.engine, {{4, 1, {{10, 10}, {10, 10}, {10, 10}}}, {2, 2, {{50, 50}, {60, 60}, {70, 70}}}});
+    AddScriptedInput(rig.engine,
+                     {{4, 1, {{10, 10}, {10, 10}, {10, 10}}}, {2, 2, {{50, 50}, {60, 60}, {70, 70}}}});
     rig.engine.Tick();
     rig.engine.Tick();
     ASSERT_EQ(rig.input.touchCount(), 2);

@@ -27,8 +27,8 @@ TEST(Ease, CurvesStartAtZeroEndAtOneAndHaveTheirShape) {
         Ease ease;
         float atHalf;
     };
-    std::vector<Case> cases = {{Ease::Linear, 0.5f},    {Ease::InQuad, 0.25f},      {Ease::OutQuad, 0.75f},
-                               {Ease::InOutSine, 0.5f}, {Ease::OutBack, 1.0877f},   {Ease::InBack, -0.0877f},
+    std::vector<Case> cases = {{Ease::Linear, 0.5f},     {Ease::InQuad, 0.25f},    {Ease::OutQuad, 0.75f},
+                               {Ease::InOutSine, 0.5f},  {Ease::OutBack, 1.0877f}, {Ease::InBack, -0.0877f},
                                {Ease::OutCubic, 0.875f}, {Ease::Flash, 0.9375f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.ease));
@@ -80,7 +80,8 @@ TEST(Tweens, LoopsEndOnTheRightSideAndCompleteOnce) {
         int loops;
         float endScale;
     };
-    std::vector<Case> cases = {{LoopType::Yoyo, 10, 1.0f}, {LoopType::Yoyo, 3, 1.1f}, {LoopType::Restart, 10, 1.1f}};
+    std::vector<Case> cases = {
+        {LoopType::Yoyo, 10, 1.0f}, {LoopType::Yoyo, 3, 1.1f}, {LoopType::Restart, 10, 1.1f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.loops) + (c.type == LoopType::Yoyo ? " yoyo" : " restart"));
         TweenRig rig;
@@ -108,7 +109,9 @@ TEST(Tweens, LoopsEndOnTheRightSideAndCompleteOnce) {
 TEST(Tweens, InfiniteLoopsRunUntilKilledThroughTheirHandle) {
     TweenRig rig;
     int completions = 0;
-    Tween pulse = rig.tweens.Scale(rig.t, {2, 2, 2}, 0.1f).SetLoops(-1, LoopType::Yoyo).OnComplete([&] { ++completions; });
+    Tween pulse = rig.tweens.Scale(rig.t, {2, 2, 2}, 0.1f).SetLoops(-1, LoopType::Yoyo).OnComplete([&] {
+        ++completions;
+    });
     rig.engine.TickFrames(600);
     EXPECT_TRUE(pulse.isActive());
     float at = rig.scaleX();
@@ -174,7 +177,9 @@ TEST(Tweens, CallbacksMayStartAndKillTweensDuringTheStep) {
     rig.tweens.Scale(rig.t, {2, 2, 2}, 0.1f).OnComplete([&] {
         journal.push_back("grown");
         victim.Kill();
-        rig.tweens.Scale(rig.t, {0, 0, 0}, 0.1f).SetEase(Ease::Linear).OnComplete([&] { journal.push_back("shrunk"); });
+        rig.tweens.Scale(rig.t, {0, 0, 0}, 0.1f).SetEase(Ease::Linear).OnComplete([&] {
+            journal.push_back("shrunk");
+        });
     });
     for (int frame = 0; frame < 20 && journal.empty(); ++frame) rig.engine.Tick();
     EXPECT_EQ(journal, std::vector<std::string>{"grown"});
@@ -189,7 +194,8 @@ TEST(Tweens, PausedGameFreezesOnlyScaledTweens) {
     TweenRig rig;
     float popup = 0, world = 0;
     rig.tweens.TweenFloat([&] { return popup; }, [&](float v) { popup = v; }, 1, 0.5f);
-    rig.tweens.TweenFloat([&] { return world; }, [&](float v) { world = v; }, 1, 0.5f).SetUseUnscaledTime(false);
+    rig.tweens.TweenFloat([&] { return world; }, [&](float v) { world = v; }, 1, 0.5f)
+        .SetUseUnscaledTime(false);
     rig.engine.clock().SetTimeScale(0);
     rig.engine.TickFrames(40);
     EXPECT_EQ(popup, 1);
