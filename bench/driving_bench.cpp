@@ -21,6 +21,7 @@
 #include "platform/prefs/data_prefs.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/render/camera.h"
+#include "progress/util/saved_entries.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ struct DrivingLevel {
         engine::PrefsStore::Install(&store);
         e.AddModule<engine::Audio>(e);
         content::RegisterLevelScene(e, content::LoadGameData(e));
-        DataPrefs::SaveData("current_map_index", std::to_string(kThreeCarLevel));
+        Util::SavedEntries::SetCurrentMapIndex(kThreeCarLevel);
         e.LoadSceneNow(1);
         e.Tick();
         map = e.FindObjectOfType<MapManager>();

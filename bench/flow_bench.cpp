@@ -19,6 +19,7 @@
 #include "platform/render/render_module.h"
 #include "platform/tween/tweens.h"
 #include "progress/database/record_holders.h"
+#include "progress/util/saved_entries.h"
 #include "services/mobile_ads.h"
 #include "ui/popup_controller.h"
 #include "ui/screen_manager.h"
@@ -39,7 +40,7 @@ struct FlowApp {
         e.AddModule<engine::RenderModule>(e);
         e.AddModule<MobileAds::MobileAdsStandIn>();
         content::RegisterLevelSceneWithFlow(e, content::LoadGameData(e));
-        DataPrefs::SaveData("current_map_index", "0");
+        Util::SavedEntries::SetCurrentMapIndex(0);
         e.LoadSceneNow(1);
         e.TickFrames(3);
     }

@@ -32,6 +32,7 @@
 #include "platform/physics/rigidbody2d.h"
 #include "platform/prefs/data_prefs.h"
 #include "platform/prefs/prefs_store.h"
+#include "progress/util/saved_entries.h"
 #include "traffic/bot_car_controller.h"
 #include "traffic/bot_car_group.h"
 #include "ui/screen_manager.h"
@@ -87,7 +88,7 @@ class BusyLevel {
     // A fresh copy of the level whose cars get their winning paths when the script would start them,
     // so that the traffic stands where the script meets it.
     void Start() {
-        DataPrefs::SaveData("current_map_index", std::to_string(kBusiestLevel));
+        Util::SavedEntries::SetCurrentMapIndex(kBusiestLevel);
         e_.LoadSceneNow(MapManager::kLevelScene);
         const double loaded = e_.clock().time();
         e_.Tick(kTick);

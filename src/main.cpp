@@ -7,7 +7,7 @@
 #include "content/headless_runner.h"
 #include "content/test_scene.h"
 #include "platform/app/app.h"
-#include "platform/prefs/data_prefs.h"
+#include "progress/util/saved_entries.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s\n", bad.c_str());
                 return 2;
             }
-            if (play.level >= 0) DataPrefs::SaveData("current_map_index", std::to_string(play.level));
+            if (play.level >= 0) Util::SavedEntries::SetCurrentMapIndex(play.level);
             content::AddStrokeInput(app.engine(), std::move(strokes));
         }
         app.engine().LoadSceneNow(content::kFirstScene);

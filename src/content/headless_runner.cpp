@@ -27,10 +27,10 @@
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics2d.h"
-#include "platform/prefs/data_prefs.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_module.h"
+#include "progress/util/saved_entries.h"
 #include "services/analytics.h"
 #include "ui/screen_manager.h"
 
@@ -317,7 +317,7 @@ int RunHeadless(const engine::AppOptions& appOptions) {
         level = 0;
     }
     RegisterLevelScene(e, data);
-    if (level >= 0) DataPrefs::SaveData("current_map_index", std::to_string(level));
+    if (level >= 0) Util::SavedEntries::SetCurrentMapIndex(level);
     e.LoadSceneNow(MapManager::kLevelScene);
     // The level played, read now: a win advances the saved index before the run ends.
     MapManager* started = e.FindObjectOfType<MapManager>();

@@ -15,8 +15,6 @@
 #include "outcome/player_info.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
-#include "platform/prefs/data_prefs.h"
-#include "platform/prefs/player_prefs.h"
 #include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/sprite_renderer.h"
@@ -27,9 +25,6 @@
 #include "services/firebase_init.h"
 
 namespace {
-
-const std::string kCurrentMapIndex = "current_map_index";
-const std::string kPlayerSelected = "player_selected";
 
 void StopVehicleSounds() {
     if (AudioManager* audio = AudioManager::Instance()) audio->StopAll();
@@ -54,17 +49,10 @@ bool LineColorForCategory(PointCategory category, engine::Color& out) {
 
 void MapManager::Awake() {
     ValidateNullTemplates();
-    std::optional<int32_t> saved = Util::ParseDecimal(DataPrefs::LoadData(kCurrentMapIndex));
-    currentMapIndex = saved ? *saved : mapPlay;
     const int32_t levels = mapInfoSO ? static_cast<int32_t>(mapInfoSO->maps.size()) : 0;
-    if (levels > 0 && (currentMapIndex < 0 || currentMapIndex >= levels)) {
-        int32_t fallback = mapPlay >= 0 && mapPlay < levels ? mapPlay : 0;
-        engine::Debug::LogError(
-            fmt::format("MapManager: level index {} (saved \"{}\") is outside the {} levels of the "
-                        "catalogue; playing level index {}",
-                        currentMapIndex, kCurrentMapIndex, levels, fallback));
-        currentMapIndex = fallback;
-    }
+    // Without a usable saved index the authored start index plays, when the catalogue has it.
+    const int32_t fallback = mapPlay >= 0 && (levels == 0 || mapPlay < levels) ? mapPlay : 0;
+    currentMapIndex = Util::SavedEntries::CurrentMapIndex(fallback, levels);
     GetPlayerFromSO();
     InstantiateMap();
     if (!engine::Debug::isDebugBuild()) {
@@ -88,16 +76,7 @@ void MapManager::GetPlayerFromSO() {
         engine::Debug::Log("Please add data PlayerSO");
         return;
     }
-    _idPlayerSelected =
-        engine::PlayerPrefs::HasKey(kPlayerSelected) ? engine::PlayerPrefs::GetInt(kPlayerSelected) : 0;
-    const int32_t kinds = static_cast<int32_t>(playerSO->players.size());
-    if (kinds > 0 && (_idPlayerSelected < 0 || _idPlayerSelected >= kinds)) {
-        engine::Debug::LogError(
-            fmt::format("MapManager: selected vehicle kind {} (saved \"{}\") is outside the {} kinds "
-                        "of the catalogue; driving kind 0",
-                        _idPlayerSelected, kPlayerSelected, kinds));
-        _idPlayerSelected = 0;
-    }
+    _idPlayerSelected = Util::SavedEntries::PlayerSelected(static_cast<int32_t>(playerSO->players.size()));
 }
 
 void MapManager::InstantiateMap() {
@@ -326,7 +305,7 @@ void MapManager::DisableStars() {
 int32_t MapManager::setCurrentMapIndex() {
     const int32_t levels = mapInfoSO ? static_cast<int32_t>(mapInfoSO->maps.size()) : 0;
     currentMapIndex = currentMapIndex == levels - 1 ? 0 : currentMapIndex + 1;
-    DataPrefs::SaveData(kCurrentMapIndex, std::to_string(currentMapIndex));
+    Util::SavedEntries::SetCurrentMapIndex(currentMapIndex);
     return currentMapIndex;
 }
 

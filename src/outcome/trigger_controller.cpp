@@ -18,7 +18,6 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/collider2d.h"
-#include "platform/prefs/data_prefs.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/text.h"
 #include "progress/util/saved_entries.h"
@@ -26,8 +25,6 @@
 #include "ui/screen_manager.h"
 
 namespace {
-
-const std::string kKeyStorageData = "key_storage_data";
 
 void PlaySound(const char* name) {
     if (AudioManager* audio = AudioManager::Instance()) audio->Play(name);
@@ -213,7 +210,7 @@ void TriggerController::CheckGameFinish(engine::SceneObject& target) {
         engine::Debug::LogError("TriggerController: no ScreenManager in the scene; the win cannot be shown");
         return;
     }
-    if (EarnsBonusPopup(DataPrefs::LoadData(kKeyStorageData), result->Keys()))
+    if (EarnsBonusPopup(Util::SavedEntries::KeyCounterText(), result->Keys()))
         screen->ShowUIBonus(result->Stars(), result->Coins());
     else
         screen->ShowUIResult(true, result->Stars(), result->Coins());

@@ -9,7 +9,6 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/prefs/data_prefs.h"
 #include "platform/ui/text.h"
 #include "progress/database/record_holders.h"
 #include "progress/util/data_utils.h"
@@ -52,7 +51,7 @@ void CurrencyView::SetCurrencyUI(int32_t coin, int32_t ruby) {
 }
 
 void MainScreenManager::getCurrentKey() {
-    const std::string saved = DataPrefs::LoadData(Util::DataUtils::KeyStorageData);
+    const std::string saved = Util::SavedEntries::KeyCounterText();
     if (shown_ && saved == shownFrom_) return;
     shown_ = true;
     shownFrom_ = saved;

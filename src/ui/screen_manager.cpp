@@ -7,7 +7,6 @@
 #include "level/map_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
-#include "platform/prefs/data_prefs.h"
 #include "platform/prefs/prefs_store.h"
 #include "progress/util/saved_entries.h"
 #include "services/analytics.h"
@@ -26,8 +25,8 @@ void PlaySound(const char* name) {
 void ScreenManager::OnEnable() {
     _mapManager = engine().FindObjectOfType<::MapManager>();
     if (PopupController* popups = popupController.get()) popups->HiddenPopupResult();
-    keyMapIndex = DataPrefs::LoadData("current_map_index");
-    currentMapIndex = Util::ParseDecimal(keyMapIndex).value_or(0);
+    keyMapIndex = Util::SavedEntries::CurrentMapIndexText();
+    currentMapIndex = Util::SavedEntries::CurrentMapIndex();
 }
 
 void ScreenManager::ShowUIResult(bool isWin, int32_t star, int32_t coin) {

@@ -9,6 +9,8 @@
 #include "platform/render/line_renderer.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/rect_transform.h"
+#include "progress/util/data_utils.h"
+#include "progress/util/saved_entries.h"
 #include "services/firebase_init.h"
 #include "support/level_fixture.h"
 
@@ -59,13 +61,13 @@ TEST_F(MapManagerTest, TheSavedIndexPicksTheLevelAndFallsBackToMapPlay) {
     for (const SavedIndexCase& c : cases) {
         SCOPED_TRACE(c.name);
         fixture.store.DeleteAll();
-        if (c.saved) DataPrefs::SaveData("current_map_index", *c.saved);
+        if (c.saved) DataPrefs::SaveData(Util::DataUtils::CurrentMapIndex, *c.saved);
         engine::LogCapture log;
         content::LevelSceneSettings settings = testing_support::ExactSettings();
         settings.mapPlay = 1;
         fixture.Load(settings);
         EXPECT_EQ(PlayedLevel(), c.played);
-        EXPECT_EQ(log.Contains("is outside the 5 levels"), c.logsOutOfRange);
+        EXPECT_EQ(log.Contains("outside the 5 levels"), c.logsOutOfRange);
         EXPECT_EQ(log.Count(engine::LogLevel::Error, "Invalid current map index!"), 0);
     }
 }
@@ -87,7 +89,7 @@ TEST_F(MapManagerTest, TheCatalogueChecksLogButCreationGoesOn) {
 
 TEST_F(MapManagerTest, TheLevelStartEventNeedsAReleaseBuildAndInitialisedAnalytics) {
     AddLevels(5);
-    DataPrefs::SaveData("current_map_index", "3");
+    Util::SavedEntries::SetCurrentMapIndex(3);
     const bool wasDebug = engine::Debug::isDebugBuild();
     struct Case {
         bool debug;
@@ -122,10 +124,10 @@ TEST_F(MapManagerTest, AdvancingTheIndexWrapsOnlyAfterTheLastLevel) {
     for (Case c : {Case{5, 2, 3}, Case{5, 4, 0}, Case{1, 0, 0}, Case{5, 0, 1}}) {
         LevelFixture f;
         for (int i = 0; i < c.levels; ++i) f.AddLevel(OneCarLevel("L" + std::to_string(i)));
-        DataPrefs::SaveData("current_map_index", std::to_string(c.from));
+        Util::SavedEntries::SetCurrentMapIndex(c.from);
         f.Load();
         EXPECT_EQ(f.map().setCurrentMapIndex(), c.expected) << c.levels << " levels from " << c.from;
-        EXPECT_EQ(DataPrefs::LoadData("current_map_index"), std::to_string(c.expected));
+        EXPECT_EQ(Util::SavedEntries::CurrentMapIndexText(), std::to_string(c.expected));
     }
 }
 
@@ -203,11 +205,11 @@ TEST_F(MapManagerTest, TheSelectedKindComesFromThePreferences) {
     };
     for (Case c : {Case{1, "Van", false}, Case{std::nullopt, "RedCar", false}, Case{5, "RedCar", true}}) {
         fixture.store.DeleteAll();
-        if (c.saved) engine::PlayerPrefs::SetInt("player_selected", *c.saved);
+        if (c.saved) Util::SavedEntries::SetPlayerSelected(*c.saved);
         engine::LogCapture log;
         fixture.Load();
         EXPECT_EQ(fixture.Vehicle(0)->name(), c.vehicle);
-        EXPECT_EQ(log.Contains("selected vehicle kind 5"), c.logs);
+        EXPECT_EQ(log.Contains("vehicle index 5, outside the 2 vehicle kinds"), c.logs);
     }
     fixture.data.players.reset();
     engine::LogCapture log;

@@ -8,6 +8,7 @@
 #include "platform/core/scene.h"
 #include "platform/prefs/data_prefs.h"
 #include "platform/prefs/prefs_store.h"
+#include "progress/util/data_utils.h"
 #include "progress/util/saved_entries.h"
 
 namespace {
@@ -78,13 +79,13 @@ TEST_F(MapResultTest, EndLevelAddsTheKeysOfAWonLevel) {
     for (const EndLevelCase& c : cases) {
         SCOPED_TRACE(c.name);
         store_.DeleteAll();
-        if (c.saved) DataPrefs::SaveData("key_storage_data", *c.saved);
+        if (c.saved) DataPrefs::SaveData(Util::DataUtils::KeyStorageData, *c.saved);
         MapResult& tally = engine_.activeScene().CreateObject("Tally").AddComponent<MapResult>();
         for (int i = 0; i < c.keys; ++i) tally.CollectKey();
         tally.EndLevel(c.isWin);
-        EXPECT_EQ(store_.HasKey("key_storage_data"), c.expected.has_value());
+        EXPECT_EQ(store_.HasKey(Util::DataUtils::KeyStorageData), c.expected.has_value());
         if (c.expected) {
-            EXPECT_EQ(DataPrefs::LoadData("key_storage_data"), *c.expected);
+            EXPECT_EQ(Util::SavedEntries::KeyCounterText(), *c.expected);
         }
     }
 }

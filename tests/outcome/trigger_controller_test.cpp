@@ -15,6 +15,8 @@
 #include "platform/render/particle_emitter.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/text.h"
+#include "progress/util/data_utils.h"
+#include "progress/util/saved_entries.h"
 
 namespace {
 
@@ -399,12 +401,12 @@ TEST(TriggerController, AWinStopsTheVehicleSoundsFiresTheConfettiAndSavesTheKeys
     };
     for (const Case& c : cases) {
         TriggerWorld w(TriggerWorld::Cars(1));
-        if (c.saved) DataPrefs::SaveData("key_storage_data", *c.saved);
+        if (c.saved) DataPrefs::SaveData(Util::DataUtils::KeyStorageData, *c.saved);
         for (int i = 0; i < c.keys; ++i) w.Trigger().CheckCodition(w.Thing("Key"));
         w.Trigger().CheckCodition(w.Thing("Star"));
         const size_t mark = w.audio.nullBackend()->calls().size();
         w.Trigger().CheckCodition(w.Destination("Target", PointCategory::ShopA));
-        EXPECT_EQ(DataPrefs::LoadData("key_storage_data"), c.savedAfter) << c.keys;
+        EXPECT_EQ(Util::SavedEntries::KeyCounterText(), c.savedAfter) << c.keys;
         ASSERT_EQ(w.results.entries.size(), 1u);
         EXPECT_TRUE(w.results.entries[0].isWin);
         EXPECT_EQ(w.results.entries[0].stars, 1);

@@ -18,6 +18,7 @@
 #include "platform/render/render_module.h"
 #include "platform/tween/tweens.h"
 #include "progress/database/record_holders.h"
+#include "progress/util/saved_entries.h"
 #include "services/mobile_ads.h"
 #include "ui/popup_controller.h"
 #include "ui/screen_manager.h"
@@ -66,7 +67,7 @@ TEST(FlowScenario, LevelOneWonThenLevelTwoWonThroughTheLoadButton) {
         content::GameData data = content::LoadGameData(e);
         ASSERT_GE(data.maps->maps.size(), 2u);
         content::RegisterLevelSceneWithFlow(e, data);
-        DataPrefs::SaveData("current_map_index", "0");
+        Util::SavedEntries::SetCurrentMapIndex(0);
         content::AddStrokeInput(e, Solution(1, 0));
         e.LoadSceneNow(1);
 
@@ -79,7 +80,7 @@ TEST(FlowScenario, LevelOneWonThenLevelTwoWonThroughTheLoadButton) {
             ASSERT_EQ(results.entries.size(), static_cast<size_t>(level + 1));
             ASSERT_TRUE(results.entries.back().isWin);
             coinsOfLevels += results.entries.back().coins;
-            EXPECT_EQ(DataPrefs::LoadData("current_map_index"), std::to_string(level + 1))
+            EXPECT_EQ(Util::SavedEntries::CurrentMapIndexText(), std::to_string(level + 1))
                 << "saved before the button";
             EXPECT_EQ(Database::CurrencyData::GetCurrencyData().coin, coinsOfLevels);
             EXPECT_EQ(Plays(audio, "winSfx"), level + 1);

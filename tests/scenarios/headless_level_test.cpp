@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/headless_runner.h"
+#include "progress/util/data_utils.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST_F(HeadlessLevelTest, AStrokeThatStopsShortOfTheDestinationLosesTheLevel) {
     }
     EXPECT_GE(motorcycle, 3);
     EXPECT_EQ(stops, 2);  // once as the last car finishes, once more when the level is torn down
-    EXPECT_EQ(report["prefs"]["current_map_index"], "0");
+    EXPECT_EQ(report["prefs"][Util::DataUtils::CurrentMapIndex], "0");
     EXPECT_TRUE(report["analytics"].empty());  // a debug build sends nothing
 }
 

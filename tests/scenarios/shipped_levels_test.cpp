@@ -25,6 +25,7 @@
 #include "platform/prefs/data_prefs.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/render/render_module.h"
+#include "progress/util/saved_entries.h"
 #include "ui/screen_manager.h"
 
 // Plays the intended solution of every shipped level (tests/scenarios/solutions/level_NN.json, strokes
@@ -114,7 +115,7 @@ TEST_P(ShippedLevelSolution, WinsCleanly) {
         ASSERT_GE(static_cast<int>(data.maps->maps.size()), number)
             << "level " << number << " is not in the catalogue";
         content::RegisterLevelScene(e, data);
-        DataPrefs::SaveData("current_map_index", std::to_string(number - 1));
+        Util::SavedEntries::SetCurrentMapIndex(number - 1);
         content::AddStrokeInput(e, strokes);
         e.LoadSceneNow(1);
         e.Tick();

@@ -7,6 +7,7 @@
 #include "platform/core/scene.h"
 #include "platform/prefs/data_prefs.h"
 #include "platform/prefs/prefs_store.h"
+#include "progress/util/saved_entries.h"
 #include "services/admob_manager.h"
 #include "services/analytics.h"
 #include "services/firebase_init.h"
@@ -63,13 +64,13 @@ TEST(PlayDurationRounding, HalvesGoToTheEvenSecond) {
 
 TEST_F(ServicesTest, ThePlayTimeEventNamesTheLevelStartedAndItsOutcome) {
     Release();
-    DataPrefs::SaveData("current_map_index", "4");
+    Util::SavedEntries::SetCurrentMapIndex(4);
     Load([](engine::Scene& s) {
         s.CreateObject("FirebaseInit").AddComponent<FirebaseInit>();
         s.CreateObject("PlayDuration").AddComponent<PlayDuration>();
     });
-    engine_.Tick();  // the analytics check completes before the first frame tick
-    DataPrefs::SaveData("current_map_index", "5");  // a won level moves the index on before the event
+    engine_.Tick();                             // the analytics check completes before the first frame tick
+    Util::SavedEntries::SetCurrentMapIndex(5);  // a won level moves the index on before the event
     PlayDuration& duration = *PlayDuration::Instance();
     struct Case {
         bool isWin;

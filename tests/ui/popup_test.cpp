@@ -4,6 +4,8 @@
 
 #include "flow_fixture.h"
 #include "platform/prefs/prefs_store.h"
+#include "progress/util/data_utils.h"
+#include "progress/util/saved_entries.h"
 #include "ui/active_manager.h"
 
 namespace {
@@ -137,7 +139,7 @@ TEST_F(PopupTest, TheCountUpAddsExactlyTenCoinsOnePerArrival) {
         if (firstArrival < 0) firstArrival = t;
         lastArrival = t;
         // Each arrival is written to the store and shown in the HUD.
-        EXPECT_EQ(engine::PrefsStore::Current().GetString("currency_data"),
+        EXPECT_EQ(engine::PrefsStore::Current().GetString(Util::DataUtils::CurrencyData),
                   "{\"coin\":" + std::to_string(now) + ",\"ruby\":0}");
         EXPECT_EQ(CurrencyView::Instance()->CoinNumber()->text(), std::to_string(now));
     }
@@ -161,7 +163,7 @@ TEST_F(PopupTest, TheHudShowsCoinsKeysAndLevel) {
         const char *saved, *shown;
     };
     for (Case c : {Case{"2", "2/3"}, Case{"4", "4/3"}, Case{"abc", "0/3"}, Case{"", "0/3"}}) {
-        DataPrefs::SaveData("key_storage_data", c.saved);
+        DataPrefs::SaveData(Util::DataUtils::KeyStorageData, c.saved);
         keys.getCurrentKey();
         EXPECT_EQ(keys.keyText->text(), c.shown) << c.saved;
     }
@@ -169,7 +171,7 @@ TEST_F(PopupTest, TheHudShowsCoinsKeysAndLevel) {
 
 TEST(HudTest, TheLevelLabelNamesTheLevelPlayed) {
     FlowFixture f(6);
-    DataPrefs::SaveData("current_map_index", "4");
+    Util::SavedEntries::SetCurrentMapIndex(4);
     f.Load();
     EXPECT_EQ(f.engine.FindObjectOfType<GamePlayUI>()->gameLevelText->text(), "Level 5");
 }

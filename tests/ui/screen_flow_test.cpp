@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "flow_fixture.h"
+#include "progress/util/data_utils.h"
 #include "ui/scripted_presses.h"
 
 namespace {
@@ -52,9 +53,10 @@ TEST_F(ScreenFlowTest, TheResultShowsOneSecondAfterTheReportAndTearsTheLevelDown
 TEST_F(ScreenFlowTest, AWinPaysAndSavesTheNextLevelBeforeTheButton) {
     f.SendEvents();
     EXPECT_NEAR(PopupDelay(true), 1.0, 1.0 / 60);
-    EXPECT_EQ(f.Saved("current_map_index"), "1");
+    EXPECT_EQ(f.Saved(Util::DataUtils::CurrentMapIndex), "1");
     EXPECT_EQ(f.SavedCoins(), 25);
-    EXPECT_EQ(engine::PrefsStore::Current().GetString("currency_data"), "{\"coin\":25,\"ruby\":0}");
+    EXPECT_EQ(engine::PrefsStore::Current().GetString(Util::DataUtils::CurrencyData),
+              "{\"coin\":25,\"ruby\":0}");
     ASSERT_EQ(f.EventNames(), (std::vector<std::string>{"level_1", "level_1"}));
     EXPECT_EQ(f.level.analytics.events[0].parameters,
               (std::vector<std::pair<std::string, std::string>>{{"total_success", "success"}}));
@@ -77,7 +79,7 @@ TEST_F(ScreenFlowTest, ALossReplaysTheSameLevelAndReportsTheReload) {
     f.SendEvents();
     EXPECT_NEAR(PopupDelay(false), 1.0, 1.0 / 60);
     EXPECT_EQ(f.Played("loseSfx"), 1);
-    EXPECT_EQ(f.Saved("current_map_index"), "");
+    EXPECT_EQ(f.Saved(Util::DataUtils::CurrentMapIndex), "");
     EXPECT_EQ(f.SavedCoins(), 0);
     ASSERT_TRUE(f.Press("load"));
     EXPECT_EQ(f.map().currentMapIndex, 0);
@@ -205,7 +207,7 @@ TEST_F(ScreenFlowTest, TheBonusPathWaitsLongerAndSendsNoLevelEvent) {
     ASSERT_TRUE(f.RunUntilPopup());  // this scene has no chest popup: the won result stands in
     EXPECT_NEAR(f.engine.clock().time() - reported, 1.5, 1.0 / 60);
     EXPECT_EQ(f.Played("winSfx"), 1);
-    EXPECT_EQ(f.Saved("current_map_index"), "1");
+    EXPECT_EQ(f.Saved(Util::DataUtils::CurrentMapIndex), "1");
     EXPECT_EQ(f.SavedCoins(), 30);
     EXPECT_TRUE(f.EventNames().empty());
     ASSERT_TRUE(f.Press("load"));

@@ -18,14 +18,14 @@ using Util::DataUtils;
 using Util::SavedEntries;
 
 template <class Record>
-struct Live {
+struct LiveSlot {
     Record record;
     bool loaded = false;
 };
 
 template <class Record>
-Live<Record>& LiveOf() {
-    static Live<Record> live;
+LiveSlot<Record>& LiveOf() {
+    static LiveSlot<Record> live;
     return live;
 }
 
@@ -45,10 +45,10 @@ void Store(const char* key, const std::string& text) {
     engine::PrefsStore::Current().Save();
 }
 
-void LogFixes(std::string_view key, std::string_view text, const ParseResult& parsed) {
-    if (parsed.fixes.empty()) return;
-    LogBad(key, Util::QuoteSavedText(text) + " with " + Joined(parsed.fixes, &MemberFix::problem),
-           Joined(parsed.fixes, &MemberFix::replacement));
+void LogFixes(std::string_view key, std::string_view text, const std::vector<MemberFix>& fixes) {
+    if (fixes.empty()) return;
+    LogBad(key, Util::QuoteSavedText(text) + " with " + Joined(fixes, &MemberFix::problem),
+           Joined(fixes, &MemberFix::replacement));
 }
 
 // What a text that held no record held, for a log line.
@@ -56,57 +56,6 @@ std::string NoRecordText(std::string_view text, const ParseResult& parsed) {
     if (text.empty()) return "the empty text";
     if (parsed.outcome == ParseResult::Outcome::NoRecord) return "null";
     return Util::QuoteSavedText(text) + ", " + parsed.problem;
-}
-
-// The record a saved text holds, after logging whatever had to be replaced; empty when it holds none
-// (logged as replaced by fallback).
-template <class Record>
-std::optional<Record> ReadRecord(const char* key, std::string_view text, const Record& fallback) {
-    Record record{};
-    const ParseResult parsed = FromJson(text, record);
-    if (parsed.outcome != ParseResult::Outcome::Record) {
-        LogBad(key, NoRecordText(text, parsed), "the default record " + ToJson(fallback));
-        return std::nullopt;
-    }
-    LogFixes(key, text, parsed);
-    return record;
-}
-
-// Loads a JSON-backed holder: the saved record, or fallback when there is none to use. Returns the state
-// of the entry.
-template <class Record>
-SavedEntries::State LoadJson(const char* key, const Record& fallback) {
-    Live<Record>& live = LiveOf<Record>();
-    live.loaded = true;
-    live.record = fallback;
-    const auto entry = SavedEntries::ReadText(key);
-    if (entry.state == SavedEntries::State::Present) {
-        if (auto record = ReadRecord<Record>(key, entry.value, fallback)) live.record = std::move(*record);
-    }
-    return entry.state;
-}
-
-// SynchronizeData for a JSON-backed holder: stores data and returns its record, or refuses data that
-// holds no record (nothing is stored, the live record stays).
-template <class Record>
-std::optional<Record> SynchronizeJson(const char* key, const std::string& data) {
-    Record record{};
-    const ParseResult parsed = FromJson(data, record);
-    if (parsed.outcome != ParseResult::Outcome::Record) {
-        engine::Debug::LogWarning("Synchronizing saved entry \"" + std::string(key) + "\" was given " +
-                                  NoRecordText(data, parsed) + "; kept the saved record " +
-                                  ToJson(LiveOf<Record>().record));
-        return std::nullopt;
-    }
-    Store(key, data);
-    LogFixes(key, data, parsed);
-    return record;
-}
-
-template <class Record>
-Record& Ensure(void (*load)()) {
-    if (!LiveOf<Record>().loaded) load();
-    return LiveOf<Record>().record;
 }
 
 int32_t Saturated(int64_t value) {
@@ -141,165 +90,198 @@ std::optional<int32_t> KeyCount(std::string_view text, std::string& why) {
     return std::nullopt;
 }
 
+// What a stored text holds: the record, or why it holds none; fixes lists the members that were replaced.
+template <class Record>
+struct Decoded {
+    std::optional<Record> record;
+    std::string why;
+    std::vector<MemberFix> fixes;
+};
+
+// How a record is kept: its key, its fresh record, how its text is written and read, whether
+// SynchronizeData stores the given text as it stands, whether a missing entry is written at once, and
+// what a loaded record is completed with.
+template <class Record>
+struct Form;
+
+template <class Record>
+struct JsonForm {
+    static constexpr bool kStoresGivenText = true;
+    static constexpr bool kWritesWhenMissing = false;
+    static std::string Encode(const Record& record) { return ToJson(record); }
+    static Decoded<Record> Decode(std::string_view text) {
+        Record record{};
+        ParseResult parsed = FromJson(text, record);
+        if (parsed.outcome != ParseResult::Outcome::Record)
+            return {std::nullopt, NoRecordText(text, parsed), {}};
+        return {std::move(record), "", std::move(parsed.fixes)};
+    }
+    static std::string Described(const Record& record) { return "record " + ToJson(record); }
+    static void Complete(Record&) {}
+};
+
+template <>
+struct Form<Currency> : JsonForm<Currency> {
+    static constexpr const char* key = DataUtils::CurrencyData;
+    static Currency Fresh() { return {}; }
+};
+
+template <>
+struct Form<StarStorage> : JsonForm<StarStorage> {
+    static constexpr const char* key = DataUtils::StarStorageData;
+    static StarStorage Fresh() { return {}; }
+};
+
+template <>
+struct Form<VehicleOwned> : JsonForm<VehicleOwned> {
+    static constexpr const char* key = DataUtils::VehicleOwnedData;
+    static constexpr bool kWritesWhenMissing = true;
+    static VehicleOwned Fresh() { return StarterVehicles(); }
+    static void Complete(VehicleOwned& record) { GiveStarterListIfAbsent(record); }
+};
+
+// The game flows keep the key counter as decimal text under the same key, so the record is stored in
+// that form and a given text is stored as the count it holds.
+template <>
+struct Form<KeyStorage> {
+    static constexpr const char* key = DataUtils::KeyStorageData;
+    static constexpr bool kStoresGivenText = false;
+    static constexpr bool kWritesWhenMissing = false;
+    static KeyStorage Fresh() { return {}; }
+    static std::string Encode(const KeyStorage& record) { return std::to_string(record.count); }
+    static Decoded<KeyStorage> Decode(std::string_view text) {
+        std::string why;
+        if (const auto count = KeyCount(text, why)) return {KeyStorage{*count}, "", {}};
+        return {std::nullopt, why, {}};
+    }
+    static std::string Described(const KeyStorage& record) { return "count " + std::to_string(record.count); }
+    static void Complete(KeyStorage&) {}
+};
+
 }  // namespace
 
-// ---- CurrencyData ----
-
-void CurrencyData::Load() {
-    LoadJson(DataUtils::CurrencyData, Currency{});
+template <class Record>
+void RecordHolder<Record>::Load() {
+    using F = Form<Record>;
+    LiveSlot<Record>& live = LiveOf<Record>();
+    live.loaded = true;
+    live.record = F::Fresh();
+    const auto entry = SavedEntries::ReadText(F::key);
+    if (entry.state == SavedEntries::State::Present) {
+        Decoded<Record> decoded = F::Decode(entry.value);
+        if (decoded.record) {
+            LogFixes(F::key, entry.value, decoded.fixes);
+            live.record = std::move(*decoded.record);
+        } else {
+            LogBad(F::key, decoded.why, "the fresh " + F::Described(live.record));
+        }
+    }
+    F::Complete(live.record);
+    if (F::kWritesWhenMissing && entry.state == SavedEntries::State::Missing) Save();
 }
 
-void CurrencyData::Save() {
-    Store(DataUtils::CurrencyData, ToJson(Ensure<Currency>(Load)));
+template <class Record>
+void RecordHolder<Record>::Save() {
+    Store(Form<Record>::key, Form<Record>::Encode(Live()));
 }
 
-std::string CurrencyData::GetDataJson() {
-    return ToJson(Ensure<Currency>(Load));
+template <class Record>
+std::string RecordHolder<Record>::GetDataJson() {
+    return ToJson(Live());
 }
 
-void CurrencyData::SynchronizeData(const std::string& data) {
-    Currency& live = Ensure<Currency>(Load);
-    if (auto record = SynchronizeJson<Currency>(DataUtils::CurrencyData, data)) live = *record;
+template <class Record>
+void RecordHolder<Record>::SynchronizeData(const std::string& data) {
+    using F = Form<Record>;
+    Record& live = Live();
+    Decoded<Record> decoded = F::Decode(data);
+    if (!decoded.record) {
+        engine::Debug::LogWarning("Synchronizing saved entry \"" + std::string(F::key) + "\" was given " +
+                                  decoded.why + "; kept the saved " + F::Described(live));
+        return;
+    }
+    if constexpr (F::kStoresGivenText) {
+        Store(F::key, data);
+        LogFixes(F::key, data, decoded.fixes);
+        F::Complete(*decoded.record);
+        live = std::move(*decoded.record);
+    } else {
+        live = std::move(*decoded.record);
+        Save();
+    }
 }
+
+template <class Record>
+Record& RecordHolder<Record>::Live() {
+    if (!LiveOf<Record>().loaded) Load();
+    return LiveOf<Record>().record;
+}
+
+template <class Record>
+void RecordHolder<Record>::Replace(const Record& data) {
+    Live() = data;
+    Save();
+}
+
+template class RecordHolder<Currency>;
+template class RecordHolder<KeyStorage>;
+template class RecordHolder<StarStorage>;
+template class RecordHolder<VehicleOwned>;
 
 Currency& CurrencyData::GetCurrencyData() {
-    return Ensure<Currency>(Load);
+    return Live();
 }
 
 void CurrencyData::SetCurrencyCoin(int32_t data) {
-    Ensure<Currency>(Load).coin = data;
+    Live().coin = data;
     Save();
 }
 
 void CurrencyData::SetCurrencyRuby(int32_t data) {
-    Ensure<Currency>(Load).ruby = data;
+    Live().ruby = data;
     Save();
 }
 
 void CurrencyData::AddCurrencyCoin(int32_t data) {
-    Currency& currency = Ensure<Currency>(Load);
+    Currency& currency = Live();
     currency.coin = Saturated(int64_t{currency.coin} + data);
     Save();
 }
 
-// ---- KeyStorageData ----
-
-void KeyStorageData::Load() {
-    Live<KeyStorage>& live = LiveOf<KeyStorage>();
-    live.loaded = true;
-    live.record = KeyStorage{};
-    const auto entry = SavedEntries::ReadText(DataUtils::KeyStorageData);
-    if (entry.state != SavedEntries::State::Present) return;
-    std::string why;
-    if (const auto count = KeyCount(entry.value, why)) {
-        live.record.count = *count;
-    } else {
-        LogBad(DataUtils::KeyStorageData, why, "0 keys");
-    }
-}
-
-void KeyStorageData::Save() {
-    Store(DataUtils::KeyStorageData, std::to_string(Ensure<KeyStorage>(Load).count));
-}
-
-std::string KeyStorageData::GetDataJson() {
-    return ToJson(Ensure<KeyStorage>(Load));
-}
-
-void KeyStorageData::SynchronizeData(const std::string& data) {
-    KeyStorage& live = Ensure<KeyStorage>(Load);
-    std::string why;
-    const auto count = KeyCount(data, why);
-    if (!count) {
-        engine::Debug::LogWarning("Synchronizing saved entry \"" + std::string(DataUtils::KeyStorageData) +
-                                  "\" was given " + why + "; kept the saved count " +
-                                  std::to_string(live.count));
-        return;
-    }
-    live.count = *count;
-    Save();
-}
-
 KeyStorage& KeyStorageData::GetKeyData() {
-    return Ensure<KeyStorage>(Load);
+    return Live();
 }
 
 void KeyStorageData::SetKey(const KeyStorage& data) {
-    Ensure<KeyStorage>(Load) = data;
-    Save();
+    Replace(data);
 }
 
 void KeyStorageData::ResetKey() {
-    Ensure<KeyStorage>(Load).count = 0;
+    Live().count = 0;
     Save();
-}
-
-// ---- StarStorageData ----
-
-void StarStorageData::Load() {
-    LoadJson(DataUtils::StarStorageData, StarStorage{});
-}
-
-void StarStorageData::Save() {
-    Store(DataUtils::StarStorageData, ToJson(Ensure<StarStorage>(Load)));
-}
-
-std::string StarStorageData::GetDataJson() {
-    return ToJson(Ensure<StarStorage>(Load));
-}
-
-void StarStorageData::SynchronizeData(const std::string& data) {
-    StarStorage& live = Ensure<StarStorage>(Load);
-    if (auto record = SynchronizeJson<StarStorage>(DataUtils::StarStorageData, data)) live = *record;
 }
 
 StarStorage& StarStorageData::GetStarData() {
-    return Ensure<StarStorage>(Load);
+    return Live();
 }
 
 void StarStorageData::SetStar(const StarStorage& data) {
-    Ensure<StarStorage>(Load) = data;
-    Save();
+    Replace(data);
 }
 
 void StarStorageData::ResetStar() {
-    Ensure<StarStorage>(Load).count = 0;
+    Live().count = 0;
     Save();
 }
 
-// ---- VehicleOwnedData ----
-
-void VehicleOwnedData::Load() {
-    const SavedEntries::State state = LoadJson(DataUtils::VehicleOwnedData, StarterVehicles());
-    GiveStarterListIfAbsent(LiveOf<VehicleOwned>().record);
-    if (state == SavedEntries::State::Missing) Save();
-}
-
-void VehicleOwnedData::Save() {
-    Store(DataUtils::VehicleOwnedData, ToJson(Ensure<VehicleOwned>(Load)));
-}
-
-std::string VehicleOwnedData::GetDataJson() {
-    return ToJson(Ensure<VehicleOwned>(Load));
-}
-
-void VehicleOwnedData::SynchronizeData(const std::string& data) {
-    VehicleOwned& live = Ensure<VehicleOwned>(Load);
-    if (auto record = SynchronizeJson<VehicleOwned>(DataUtils::VehicleOwnedData, data)) {
-        GiveStarterListIfAbsent(*record);
-        live = std::move(*record);
-    }
-}
-
 std::vector<VehicleOwnedInfo>& VehicleOwnedData::GetVehicleOwned() {
-    VehicleOwned& owned = Ensure<VehicleOwned>(Load);
+    VehicleOwned& owned = Live();
     if (!owned.vehicleOwned) owned.vehicleOwned.emplace();
     return *owned.vehicleOwned;
 }
 
 void VehicleOwnedData::SetVehicleOwnedData(const VehicleOwned& data) {
-    Ensure<VehicleOwned>(Load) = data;
-    Save();
+    Replace(data);
 }
 
 void VehicleOwnedData::AddVehicleOwnedData(const VehicleOwnedInfo& vehicleOwnedData) {

@@ -1,7 +1,8 @@
 #pragma once
-// The holders of the saved progress records. Each owns the single live record of its type in memory and
-// one key of the preference store; it loads the record on first use and writes the whole record back,
-// and flushes the store, after every change.
+// The holders of the saved progress records. Each is RecordHolder over its record type plus the record's
+// own operations: it owns the single live record of that type in memory and one key of the preference
+// store, loads the record on first use and writes the whole record back, and flushes the store, after
+// every change.
 //
 // Bad saved text never stops play: a missing entry gives the fresh record quietly; text that holds no
 // usable record gives the fresh record, one warning naming the key and what it held, and no write, so
@@ -24,20 +25,32 @@ namespace Database {
 // The text helper over the preference store belongs with the saved records.
 using ::DataPrefs;
 
-class CurrencyData {
+// The operations every holder shares. Record is Currency, KeyStorage, StarStorage or VehicleOwned; the
+// key, the stored form and the fresh record of each are fixed in record_holders.cpp.
+template <class Record>
+class RecordHolder {
   public:
-    CurrencyData() = delete;
+    RecordHolder() = delete;
 
     // (Re)reads the live record from the store.
     static void Load();
-    // Writes the live record under "currency_data".
+    // Writes the live record under the holder's key.
     static void Save();
-    // The live record as compact JSON; writes nothing.
+    // The live record in its JSON form; writes nothing.
     static std::string GetDataJson();
-    // Stores data under "currency_data" and makes the record it holds the live record.
+    // Stores data under the holder's key and makes the record it holds the live record.
     static void SynchronizeData(const std::string& data);
 
-    // The live record; it stays the same object for the whole run, so a caller may keep the reference.
+  protected:
+    // The live record, loaded on first use; it stays the same object for the whole run, so a caller may
+    // keep the reference.
+    static Record& Live();
+    // Makes data the live record and saves it.
+    static void Replace(const Record& data);
+};
+
+class CurrencyData : public RecordHolder<Currency> {
+  public:
     static Currency& GetCurrencyData();
     static void SetCurrencyCoin(int32_t data);
     static void SetCurrencyRuby(int32_t data);
@@ -45,46 +58,25 @@ class CurrencyData {
     static void AddCurrencyCoin(int32_t data);
 };
 
-class KeyStorageData {
+// Stored as the decimal counter text; SynchronizeData takes either that text or the record's JSON.
+class KeyStorageData : public RecordHolder<KeyStorage> {
   public:
-    KeyStorageData() = delete;
-
-    static void Load();
-    static void Save();
-    static std::string GetDataJson();
-    // data is either the record's JSON or the decimal counter text; the counter is stored as decimal text.
-    static void SynchronizeData(const std::string& data);
-
     static KeyStorage& GetKeyData();
     static void SetKey(const KeyStorage& data);
     static void ResetKey();
 };
 
-class StarStorageData {
+class StarStorageData : public RecordHolder<StarStorage> {
   public:
-    StarStorageData() = delete;
-
-    static void Load();
-    static void Save();
-    static std::string GetDataJson();
-    static void SynchronizeData(const std::string& data);
-
     static StarStorage& GetStarData();
     static void SetStar(const StarStorage& data);
     static void ResetStar();
 };
 
-class VehicleOwnedData {
+// A store with no "vehicle_owned_data" entry gets the starter record written at once. A saved record
+// without a vehicle list reads as the starter list too (the starter vehicle is always owned).
+class VehicleOwnedData : public RecordHolder<VehicleOwned> {
   public:
-    VehicleOwnedData() = delete;
-
-    // A store with no "vehicle_owned_data" entry gets the starter record written at once. A saved record
-    // without a vehicle list reads as the starter list too (the starter vehicle is always owned).
-    static void Load();
-    static void Save();
-    static std::string GetDataJson();
-    static void SynchronizeData(const std::string& data);
-
     // The live list; an absent list becomes an empty one.
     static std::vector<VehicleOwnedInfo>& GetVehicleOwned();
     static void SetVehicleOwnedData(const VehicleOwned& data);
@@ -98,6 +90,11 @@ class VehicleOwnedData {
     static VehicleOwnedInfo DefaultVehicleOwnedInfo(int32_t vehicleId, int32_t healthPoint,
                                                     int32_t speedPoint);
 };
+
+extern template class RecordHolder<Currency>;
+extern template class RecordHolder<KeyStorage>;
+extern template class RecordHolder<StarStorage>;
+extern template class RecordHolder<VehicleOwned>;
 
 // Drops every live record so that the next use of each holder loads it again from the current store.
 // For code that installs another store (tests, tools); the game itself never needs it.

@@ -1,5 +1,7 @@
 #pragma once
-// Every key of the preference store that holds progress, and the number of keys one bonus popup costs.
+// Every key of the preference store, and the number of keys one bonus popup costs. These constants are
+// the only place a key is spelled; the game reads and writes the entries through SavedEntries
+// (saved_entries.h) and the record holders (record_holders.h).
 #include <cstdint>
 
 namespace Util {
@@ -17,6 +19,9 @@ class DataUtils {
     static constexpr const char* CurrentMapIndex = "current_map_index";
     // The index of the selected vehicle kind, kept as an integer entry.
     static constexpr const char* playerSelected = "player_selected";
+    // The two volume switches, in decibels, kept as float entries.
+    static constexpr const char* MusicVolumeKey = "MusicVolumeKey";
+    static constexpr const char* SoundEffectsVolumeKey = "SoundEffectsVolumeKey";
     // Keys needed for one bonus popup.
     static constexpr int32_t totalKeysPerBounus = 3;
 };

@@ -106,6 +106,22 @@ int32_t SavedEntries::KeyCounter() {
     return *count;
 }
 
+std::string SavedEntries::KeyCounterText() {
+    return engine::PrefsStore::Current().GetString(DataUtils::KeyStorageData);
+}
+
+void SavedEntries::SetKeyCounter(int32_t count) {
+    engine::PrefsStore::Current().SetString(DataUtils::KeyStorageData, std::to_string(count));
+}
+
+std::string SavedEntries::CurrentMapIndexText() {
+    return engine::PrefsStore::Current().GetString(DataUtils::CurrentMapIndex);
+}
+
+void SavedEntries::SetCurrentMapIndex(int32_t index) {
+    engine::PrefsStore::Current().SetString(DataUtils::CurrentMapIndex, std::to_string(index));
+}
+
 int32_t SavedEntries::CurrentMapIndex(int32_t fallback, int32_t levelCount) {
     const auto entry = ReadText(DataUtils::CurrentMapIndex);
     if (entry.state != State::Present) return fallback;
@@ -136,6 +152,11 @@ int32_t SavedEntries::PlayerSelected(int32_t vehicleCount) {
         return 0;
     }
     return entry.value;
+}
+
+void SavedEntries::SetPlayerSelected(int32_t index) {
+    engine::PrefsStore::Current().SetInt(DataUtils::playerSelected, index);
+    Flush();
 }
 
 std::string SavedEntries::VehicleKey(std::string_view playerID, std::string_view suffix) {
@@ -180,17 +201,48 @@ float SavedEntries::VehicleSpeed(std::string_view playerID, float authored) {
     return entry.value;
 }
 
-std::optional<float> SavedEntries::Volume(std::string_view key) {
+void SavedEntries::SetVehicleHealth(std::string_view playerID, int32_t health) {
+    engine::PrefsStore::Current().SetInt(VehicleKey(playerID, HealthSuffix), health);
+}
+
+void SavedEntries::SetVehicleSpeed(std::string_view playerID, float speed) {
+    engine::PrefsStore::Current().SetFloat(VehicleKey(playerID, SpeedSuffix), speed);
+}
+
+void SavedEntries::SetVehicleEarning(std::string_view playerID, int32_t earning) {
+    engine::PrefsStore::Current().SetInt(VehicleKey(playerID, EarningSuffix), earning);
+}
+
+const char* SavedEntries::VolumeKey(VolumeSwitch which) {
+    return which == VolumeSwitch::Music ? DataUtils::MusicVolumeKey : DataUtils::SoundEffectsVolumeKey;
+}
+
+std::optional<float> SavedEntries::Volume(VolumeSwitch which) {
+    const char* key = VolumeKey(which);
     const auto entry = ReadFloat(key);
     if (entry.state != State::Present) return std::nullopt;
-    if (!std::isfinite(entry.value) || entry.value < MuteVolume || entry.value > MaxVolume) {
+    if (std::isnan(entry.value)) {
+        ReportBadValue(key, "a volume that is not a number", "the mixer's current level");
+        return std::nullopt;
+    }
+    if (entry.value < MuteVolume || entry.value > MaxVolume) {
+        const float clamped = entry.value < MuteVolume ? MuteVolume : MaxVolume;
         ReportBadValue(key,
                        "the volume " + FloatText(entry.value) + " dB, outside " + FloatText(MuteVolume) +
                            ".." + FloatText(MaxVolume),
-                       "the mixer's current level");
-        return std::nullopt;
+                       FloatText(clamped) + " dB");
+        return clamped;
     }
     return entry.value;
+}
+
+void SavedEntries::SetVolume(VolumeSwitch which, float decibels) {
+    engine::PrefsStore::Current().SetFloat(VolumeKey(which), decibels);
+    Flush();
+}
+
+bool SavedEntries::Flush() {
+    return engine::PrefsStore::Current().Save();
 }
 
 }  // namespace Util

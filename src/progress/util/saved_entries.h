@@ -1,6 +1,8 @@
 #pragma once
-// Reading the plain progress entries of the preference store (key counter, level index, selected vehicle,
-// per-vehicle stats, volumes) so that a bad saved value can never stop play.
+// The one typed accessor of each plain entry of the preference store (key counter, level index, selected
+// vehicle, per-vehicle stats, volumes): game code reads and writes these entries only through here, so
+// each key has one spelling, one stored form and one reading rule. Reading is built so that a bad saved
+// value can never stop play.
 //
 // A missing entry is the first-run state: it gives its first-run value and logs nothing. An entry that is
 // present but unusable (not a number, out of range, the wrong type) gives the same value and logs one
@@ -56,13 +58,26 @@ class SavedEntries {
 
     // "key_storage_data" as decimal text: a count of zero or more; 0 otherwise.
     static int32_t KeyCounter();
+    // The counter's text as stored ("" when missing), for readers that must tell a number from none.
+    static std::string KeyCounterText();
+    // Stores count as decimal text; the store writes it out on its next Save().
+    static void SetKeyCounter(int32_t count);
+
     // "current_map_index" as decimal text: a level index of zero or more, below levelCount when that is
     // given (levelCount > 0); fallback otherwise (0 for most readers, the authored start index for the
     // level loader).
     static int32_t CurrentMapIndex(int32_t fallback = 0, int32_t levelCount = 0);
+    // The index's text as stored ("" when missing).
+    static std::string CurrentMapIndexText();
+    // Stores index as decimal text; the store writes it out on its next Save().
+    static void SetCurrentMapIndex(int32_t index);
+
     // "player_selected" as an integer: a valid index of a vehicle list of vehicleCount kinds (any index of
     // zero or more when vehicleCount is 0); 0 otherwise.
     static int32_t PlayerSelected(int32_t vehicleCount);
+    // Stores the selected vehicle kind and flushes: the choice made in the garage survives a crash in
+    // the level that follows.
+    static void SetPlayerSelected(int32_t index);
 
     // playerID is the decimal text of the vehicle kind's index.
     static std::string VehicleKey(std::string_view playerID, std::string_view suffix);
@@ -71,10 +86,23 @@ class SavedEntries {
     static int32_t VehicleHealth(std::string_view playerID, int32_t authored);
     static float VehicleSpeed(std::string_view playerID, float authored);
     static int32_t VehicleEarning(std::string_view playerID, int32_t authored);
+    // Store one stat; Flush() writes them out.
+    static void SetVehicleHealth(std::string_view playerID, int32_t health);
+    static void SetVehicleSpeed(std::string_view playerID, float speed);
+    static void SetVehicleEarning(std::string_view playerID, int32_t earning);
 
-    // A saved volume (MuteVolume..MaxVolume decibels), or nullopt when there is none or it is out of range:
-    // the mixer then keeps its level.
-    static std::optional<float> Volume(std::string_view key);
+    enum class VolumeSwitch { Music, SoundEffects };
+    // "MusicVolumeKey" or "SoundEffectsVolumeKey".
+    static const char* VolumeKey(VolumeSwitch which);
+    // The saved volume in decibels, or nullopt when there is none (the mixer then keeps its level). A
+    // value outside MuteVolume..MaxVolume is clamped into it, with a warning; one that is not a number
+    // counts as none.
+    static std::optional<float> Volume(VolumeSwitch which);
+    // Stores the volume and flushes at once: quitting right after a press keeps the choice.
+    static void SetVolume(VolumeSwitch which, float decibels);
+
+    // Writes every buffered entry to disk; false when that failed (the entries stay buffered).
+    static bool Flush();
 };
 
 }  // namespace Util

@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -74,9 +77,11 @@ std::vector<Reader> Readers() {
         {"1_Health", [] { return std::to_string(SavedEntries::VehicleHealth("1", 4)); }, "4"},
         {"1_Speed", [] { return fmt::format("{}", SavedEntries::VehicleSpeed("1", 2.5f)); }, "2.5"},
         {"1_Earning", [] { return std::to_string(SavedEntries::VehicleEarning("1", 10)); }, "10"},
-        {"MusicVolumeKey", [] { return Shown(SavedEntries::Volume("MusicVolumeKey")); },
+        {DataUtils::MusicVolumeKey,
+         [] { return Shown(SavedEntries::Volume(SavedEntries::VolumeSwitch::Music)); },
          "mixer keeps its level"},
-        {"SoundEffectsVolumeKey", [] { return Shown(SavedEntries::Volume("SoundEffectsVolumeKey")); },
+        {DataUtils::SoundEffectsVolumeKey,
+         [] { return Shown(SavedEntries::Volume(SavedEntries::VolumeSwitch::SoundEffects)); },
          "mixer keeps its level"},
         {DataUtils::CurrencyData, [] { return Database::CurrencyData::GetDataJson(); },
          R"({"coin":0,"ruby":0})"},
@@ -175,9 +180,9 @@ TEST(SavedEntriesTest, OutOfRangeValuesAreReplacedAndGoodOnesKept) {
         {6, Int(INT_MAX), "10", 1},
         {7, Float(-80.f), "-80", 0},
         {7, Float(0.f), "0", 0},
-        {7, Float(-80.5f), "mixer keeps its level", 1},
-        {7, Float(20.f), "mixer keeps its level", 1},
-        {7, Float(-inf), "mixer keeps its level", 1},
+        {7, Float(-80.5f), "-80", 1},  // clamped into the switch's range
+        {7, Float(20.f), "0", 1},
+        {7, Float(-inf), "-80", 1},
         {9, Text(R"({"coin":-5,"ruby":2})"), R"({"coin":-5,"ruby":2})", 0},
         {9, Text(R"({"coin":"abc","ruby":2})"), R"({"coin":0,"ruby":2})", 1},
         {11, Text(R"({"count":2})"), R"({"count":2})", 0},
@@ -187,6 +192,39 @@ TEST(SavedEntriesTest, OutOfRangeValuesAreReplacedAndGoodOnesKept) {
         SCOPED_TRACE(std::string(readers[c.reader].key) + " = " + c.saved.name);
         EXPECT_EQ(ReadWith(readers[c.reader], &c.saved), std::make_pair(c.value, c.lines));
     }
+}
+
+// The writers keep each entry in the form its readers and the saved-file comparisons expect; the garage
+// choice and the volume switches reach the disk at once, the level index and key counter on the next
+// flush.
+TEST(SavedEntriesTest, WritersKeepTheStoredFormAndFlushOnlyTheSwitches) {
+    std::string dir = (std::filesystem::temp_directory_path() / "saved_entries_XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    PrefsStore writer;
+    ASSERT_TRUE(writer.Open(dir));
+    PrefsStore::Install(&writer);
+    SavedEntries::SetKeyCounter(-2);
+    SavedEntries::SetCurrentMapIndex(11);
+    SavedEntries::SetVehicleSpeed("1", 2.2f);
+    SavedEntries::SetPlayerSelected(2);
+    SavedEntries::SetVolume(SavedEntries::VolumeSwitch::Music, SavedEntries::MuteVolume);
+
+    PrefsStore reader;
+    ASSERT_TRUE(reader.Open(dir));
+    EXPECT_EQ(reader.GetInt(DataUtils::playerSelected, -1), 2);
+    EXPECT_EQ(reader.GetFloat(DataUtils::MusicVolumeKey, 1.f), -80.f);
+    // The speed went out with the flush of the switches: a flush writes every buffered entry.
+    EXPECT_EQ(reader.GetFloat("1_Speed"), 2.2f);
+    EXPECT_EQ(reader.GetString(DataUtils::KeyStorageData), "-2");
+    EXPECT_EQ(reader.GetString(DataUtils::CurrentMapIndex), "11");
+    SavedEntries::SetCurrentMapIndex(3);
+    EXPECT_EQ(reader.GetString(DataUtils::CurrentMapIndex), "11");
+    EXPECT_TRUE(SavedEntries::Flush());
+    EXPECT_EQ(reader.GetString(DataUtils::CurrentMapIndex), "3");
+    PrefsStore::Install(nullptr);
+    writer.Close();
+    reader.Close();
+    std::filesystem::remove_all(dir);
 }
 
 TEST(SavedEntriesTest, VehicleKeysHaveNoSeparator) {
