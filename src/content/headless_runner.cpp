@@ -23,6 +23,7 @@
 #include "outcome/player_info.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
@@ -102,8 +103,9 @@ std::optional<std::string> ReadFile(const std::string& path) {
 std::string ParseStrokeScript(const std::string& path, std::vector<ScriptStroke>& out) {
     std::optional<std::string> text = ReadFile(path);
     if (!text) return fmt::format("{}: cannot read the script file", path);
-    ordered_json doc = ordered_json::parse(*text, nullptr, false);
-    if (doc.is_discarded()) return fmt::format("{}: the script is not valid JSON", path);
+    std::string why;
+    ordered_json doc = engine::ParseJsonText<ordered_json>(*text, why);
+    if (doc.is_discarded()) return fmt::format("{}: the script is not valid JSON ({})", path, why);
     if (!doc.is_object() || !doc.contains("strokes") || !doc["strokes"].is_array())
         return fmt::format("{}: the script needs a \"strokes\" list", path);
     const auto& strokes = doc["strokes"];

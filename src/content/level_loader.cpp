@@ -21,6 +21,7 @@
 #include "platform/assets/asset_paths.h"
 #include "platform/assets/assets.h"
 #include "platform/core/engine.h"
+#include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/physics/collider2d.h"
 #include "platform/render/static_layer.h"
@@ -218,14 +219,10 @@ class MapParser {
 engine::TemplateRef MakeTemplate(std::shared_ptr<const LevelDescription> level);
 
 LevelLoadResult MapParser::Run(std::string_view text) {
-    json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // nlohmann's text starts with its own exception tag; keep the part after "parse error".
-        std::string what = e.what();
-        auto at = what.find("parse error");
-        Error(0, "not valid JSON (" + (at == std::string::npos ? what : what.substr(at)) + ")");
+    std::string why;
+    const json doc = engine::ParseJsonText(text, why);
+    if (doc.is_discarded()) {
+        Error(0, "not valid JSON (" + why + ")");
         return std::move(result_);
     }
     if (!ReadHeader(doc)) return std::move(result_);
@@ -932,9 +929,10 @@ const LoadedTileset* LevelLoader::LoadTileset(const std::string& path, std::stri
     if (!ok) {
         error = "cannot open " + path;
     } else {
-        json doc = json::parse(text, nullptr, false);
+        std::string why;
+        const json doc = engine::ParseJsonText(text, why);
         if (doc.is_discarded()) {
-            error = "not valid JSON";
+            error = "not valid JSON (" + why + ")";
         } else {
             set = ParseTileset(doc, fs::path(path).parent_path(), options_.assetsRoot, error);
         }

@@ -1,5 +1,7 @@
 #include "level/catalogues.h"
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -8,11 +10,15 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/json_text.h"
 #include "platform/core/log.h"
 
 namespace {
 
 using nlohmann::json;
+
+// Far beyond any car's speed; it keeps a typo from reaching the physics as an absurd value.
+constexpr double kMaxCatalogSpeed = 1e4;
 
 // The parsed catalogue, or null after logging why it cannot be read.
 std::optional<json> ReadCatalog(const std::string& path, const char* listKey) {
@@ -23,9 +29,10 @@ std::optional<json> ReadCatalog(const std::string& path, const char* listKey) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    json doc = json::parse(text.str(), nullptr, false);
+    std::string why;
+    json doc = engine::ParseJsonText(text.str(), why);
     if (doc.is_discarded()) {
-        engine::Debug::LogError(fmt::format("{}: not valid JSON", path));
+        engine::Debug::LogError(fmt::format("{}: not valid JSON ({})", path, why));
         return std::nullopt;
     }
     if (!doc.is_object() || !doc.contains(listKey) || !doc[listKey].is_array()) {
@@ -108,6 +115,16 @@ PlayerSO LoadPlayerSO(const std::string& catalogPath, const engine::TemplateRegi
             fail(
                 "needs playerTemplates (list), health (integer), speed (number), earning (integer) and "
                 "isUnlocked (true/false)");
+            continue;
+        }
+        auto int32Fits = [](const json& v) {
+            return v.is_number_unsigned() ? v.get<uint64_t>() <= INT32_MAX
+                                          : v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
+        };
+        if (!int32Fits(*health) || !int32Fits(*earning) || !std::isfinite(speed->get<double>()) ||
+            std::fabs(speed->get<double>()) > kMaxCatalogSpeed) {
+            fail(fmt::format("health and earning must fit 32 bits and speed must be within +-{}",
+                             kMaxCatalogSpeed));
             continue;
         }
         std::vector<engine::TemplateRef> resolved;

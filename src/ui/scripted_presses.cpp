@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/core/json_text.h"
 #include "ui/popup_controller.h"
 
 namespace {
@@ -32,9 +33,10 @@ std::string ParseScriptedPresses(const std::string& path, std::vector<ScriptedPr
     if (!in) return fmt::format("{}: cannot read the script file", path);
     std::stringstream text;
     text << in.rdbuf();
-    const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
-        return fmt::format("{}: the script is not a JSON object", path);
+    std::string why;
+    const nlohmann::json doc = engine::ParseJsonText(text.str(), why);
+    if (doc.is_discarded()) return fmt::format("{}: the script is not valid JSON ({})", path, why);
+    if (!doc.is_object()) return fmt::format("{}: the script is not a JSON object", path);
     if (!doc.contains("presses")) return "";
     if (!doc["presses"].is_array()) return fmt::format("{}: \"presses\" must be a list", path);
     const auto& presses = doc["presses"];

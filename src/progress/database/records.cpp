@@ -4,6 +4,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/json_text.h"
+
 namespace Database {
 
 namespace {
@@ -161,10 +163,11 @@ template <class Record, class ReadRecord>
 ParseResult Parse(std::string_view text, Record& out, ReadRecord readRecord) {
     ParseResult result;
     if (text.empty()) return result;
-    const json tree = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    std::string why;
+    const json tree = engine::ParseJsonText(text, why);
     if (tree.is_discarded()) {
         result.outcome = ParseResult::Outcome::Invalid;
-        result.problem = "not valid JSON";
+        result.problem = "not valid JSON (" + why + ")";
         return result;
     }
     if (tree.is_null()) return result;
