@@ -1,28 +1,19 @@
 #pragma once
-// Builds level templates from Tiled map files (.tmj, JSON). Each file is parsed once and cached; every
-// spawn of its template builds a fresh level tree under a root tagged "Map":
-//   root (BoxCollider2D spanning the map, LevelInfo, StarPoint)
-//     Ground (GroundTiles, StaticLayer)   the tile grid, and every picture that never changes drawn once
-//     <object layer name>                 one child per object layer, holding its objects in file order
-// Each object carries a LevelObject with its id, class and properties, plus what its class builds.
-// A file with any error gives no template: the errors name the file, the object id and the reason.
+// Level templates from Tiled map files (.tmj, JSON): reads each file once and caches the result. The file
+// is parsed (tiled_map), checked as a whole (level_rules) and, when clean, made a template whose every
+// spawn builds a fresh level tree (level_builder). A file with any error gives no template: the errors
+// name the file, the object id and the reason.
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "content/tiled_map.h"
 #include "level/catalogues.h"
 #include "platform/core/template.h"
 
 namespace content {
-
-struct LevelError {
-    std::string file;
-    int objectId = 0;  // 0: the map itself
-    std::string reason;
-    std::string Text() const;  // "level_01.tmj: object 7: missing required property 'pointCategory'"
-};
 
 struct LevelLoadResult {
     engine::TemplateRef levelTemplate;  // null when the level has errors
@@ -39,8 +30,6 @@ struct LevelLoaderOptions {
 
 // The folder of the game's assets.
 std::string DefaultAssetsRoot();
-
-struct LoadedTileset;
 
 class LevelLoader {
   public:

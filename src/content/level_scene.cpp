@@ -13,6 +13,7 @@
 #include "effects/camera_shake.h"
 #include "effects/particle_manager.h"
 #include "level/map_manager.h"
+#include "outcome/level_round.h"
 #include "outcome/map_result.h"
 #include "platform/assets/asset_paths.h"
 #include "platform/assets/assets.h"
@@ -189,6 +190,7 @@ void BuildLevelScene(engine::Scene& scene, const GameData& data, const LevelScen
     SceneObject& game = scene.CreateObject("GameManager");
     auto& mapManager = game.AddComponent<MapManager>();
     game.AddComponent<MapResult>();
+    game.AddComponent<LevelRound>();
     mapManager.canvasScaling = &scaler;
     mapManager.topPanel = &top;
     mapManager.bottomPanel = &bottom;

@@ -5,6 +5,7 @@
 #include "audio/audio_manager.h"
 #include "level/level_markers.h"
 #include "level/map_manager.h"
+#include "outcome/level_round.h"
 #include "outcome/player_info.h"
 #include "outcome/trigger_controller.h"
 #include "platform/core/engine.h"
@@ -57,12 +58,11 @@ void FollowPath::FixedUpdate() {
 
     // The last drawn point: this car has finished without arriving anywhere.
     MapManager* mapManager = _screenManager ? _screenManager->MapManager() : nullptr;
-    if (mapManager) mapManager->SetLineFinish(mapManager->LineFinish() + 1);
+    const RoundVerdict verdict = mapManager ? mapManager->Round().PathEnded() : RoundVerdict{};
     if (TriggerController* trigger = _triggerController.get())
         StartRoutine(trigger->DisplayAnimLose(kLoseEmotionDelay));
     path.clear();
-    if (mapManager && mapManager->LineFinish() != 0 && mapManager->TotalPlayerSpawn() != 0 &&
-        mapManager->LineFinish() % mapManager->TotalPlayerSpawn() == 0) {
+    if (verdict.IsLoss()) {
         if (AudioManager* audio = AudioManager::Instance()) audio->StopAll();
         StartRoutine(EndGameRoutine());
     }

@@ -5,6 +5,7 @@
 #include "driving/follow_path_manager.h"
 #include "driving/start_cue.h"
 #include "level/map_manager.h"
+#include "outcome/level_round.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
@@ -154,8 +155,7 @@ void Line::GetClickComplete() {
     isLineCompleted = true;
     MapManager* manager = mapManager.get();
     if (!manager) return;
-    manager->SetLineUserDraw(manager->LineUserDraw() + 1);
-    if (manager->LineUserDraw() == manager->TotalPlayerSpawn()) {
+    if (manager->Round().PathDrawn()) {
         if (TutorialManager* tutorial = tutorialManager.get()) tutorial->setActiveTut();
         StartRoutine(StartCars());
     }

@@ -11,6 +11,7 @@
 #include "effects/particle_manager.h"
 #include "level/level_markers.h"
 #include "level/star_point.h"
+#include "outcome/level_round.h"
 #include "outcome/map_result.h"
 #include "outcome/player_info.h"
 #include "platform/core/log.h"
@@ -159,7 +160,7 @@ void MapManager::SpawnPlayers() {
     std::vector<PlayerPoint*> markers;
     if (root) markers = root->GetComponentsInChildren<PlayerPoint>();
     const int32_t n = static_cast<int32_t>(markers.size());
-    _totalPlayerSpawn = n;
+    SetTotalPlayerSpawn(n);
     if (mapResult) {
         mapResult->SetPoint(0);
         mapResult->SetTotalPointTarget(n);
@@ -323,8 +324,20 @@ void MapManager::ShowMainMenu() {
     engine().LoadScene(kMenuScene);
 }
 
+LevelRound& MapManager::Round() const {
+    if (!round_) round_ = GetComponent<LevelRound>();
+    if (!round_) round_ = &gameObject().AddComponent<LevelRound>();
+    return *round_;
+}
+
+void MapManager::SetBotCarGroup(engine::SceneObject* value) {
+    _botCarGroup = value;
+    if (value) botGroups_.push_back(value);
+}
+
 void MapManager::DestroyMap() {
-    if (engine::SceneObject* bots = _botCarGroup.get()) bots->SetActive(false);
+    for (auto& group : botGroups_)
+        if (engine::SceneObject* bots = group.get()) bots->SetActive(false);
     StopVehicleSounds();
     if (engine::SceneObject* group = _playerCarGroup.get()) group->SetActive(false);
     engine::SceneObject* root = currentMapInstance.get();

@@ -10,6 +10,7 @@
 
 #include "level/catalogues.h"
 #include "level/level_enums.h"
+#include "outcome/level_round.h"
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
 #include "platform/core/handle.h"
@@ -53,7 +54,6 @@ class MapManager : public engine::Component {
     engine::Handle<engine::SceneObject> currentMapInstance;
     engine::Handle<StarPoint> starPoint;
     engine::TemplateRef drawLineTemplate;
-    int32_t lineFinish = 0;
     bool mapInitialized = false;
     std::vector<engine::Handle<engine::SceneObject>> stars;
 
@@ -85,31 +85,36 @@ class MapManager : public engine::Component {
     // Tears the level down: bots, sounds, cars and lines hidden, the level root destroyed, stars hidden.
     void DestroyMap();
 
-    int32_t TotalPlayerSpawn() const { return _totalPlayerSpawn; }
-    void SetTotalPlayerSpawn(int32_t value) { _totalPlayerSpawn = value; }
-    int32_t LineUserDraw() const { return _lineUserDraw; }
-    void SetLineUserDraw(int32_t value) { _lineUserDraw = value; }
+    // The round's counters live in the level round beside this loader; these forward to it.
+    int32_t TotalPlayerSpawn() const { return Round().TotalPlayerSpawn(); }
+    void SetTotalPlayerSpawn(int32_t value) { Round().SetTotalPlayerSpawn(value); }
+    int32_t LineUserDraw() const { return Round().LineUserDraw(); }
+    void SetLineUserDraw(int32_t value) { Round().SetLineUserDraw(value); }
     std::vector<engine::Handle<FollowPathManager>>& FollowPaths() { return followPaths; }
     void SetFollowPaths(std::vector<engine::Handle<FollowPathManager>> value) {
         followPaths = std::move(value);
     }
-    int32_t LineFinish() const { return lineFinish; }
-    void SetLineFinish(int32_t value) { lineFinish = value; }
+    int32_t LineFinish() const { return Round().LineFinish(); }
+    void SetLineFinish(int32_t value) { Round().SetLineFinish(value); }
     engine::SceneObject* CurrentMapInstance() const { return currentMapInstance.get(); }
     void SetCurrentMapInstance(engine::SceneObject* value) { currentMapInstance = value; }
+    // The group of bots the level's traffic lives in. The pursuit sets its own group here in place of the
+    // first; every group ever set is deactivated at tear-down, so no bot drives on behind the result.
     engine::SceneObject* BotCarGroup() const { return _botCarGroup.get(); }
-    void SetBotCarGroup(engine::SceneObject* value) { _botCarGroup = value; }
+    void SetBotCarGroup(engine::SceneObject* value);
     int32_t MapPlay() const { return mapPlay; }
     void SetMapPlay(int32_t value) { mapPlay = value; }
 
     int32_t IdPlayerSelected() const { return _idPlayerSelected; }
     engine::SceneObject* PlayerCarGroup() const { return _playerCarGroup.get(); }
+    // The round of this level: its counters and its verdict. Added beside the loader if the scene has none.
+    LevelRound& Round() const;
 
   private:
-    int32_t _totalPlayerSpawn = 0;
-    int32_t _lineUserDraw = 0;
     std::vector<engine::Handle<FollowPathManager>> followPaths;
     engine::Handle<engine::SceneObject> _playerCarGroup;
     engine::Handle<engine::SceneObject> _botCarGroup;
+    std::vector<engine::Handle<engine::SceneObject>> botGroups_;
+    mutable engine::Handle<LevelRound> round_;
     int32_t _idPlayerSelected = 0;
 };

@@ -11,6 +11,7 @@
 #include "level/level_enums.h"
 #include "level/level_markers.h"
 #include "level/map_manager.h"
+#include "outcome/level_round.h"
 #include "outcome/map_result.h"
 #include "outcome/player_info.h"
 #include "platform/core/engine.h"
@@ -66,6 +67,7 @@ void TriggerController::CheckCodition(engine::SceneObject& other) {
     } else if (HasTag(other, Tag::Key)) {
         CollectionKey(other);
     } else if (HasTag(other, Tag::Obstacle_B)) {
+        ReportWreck(LossCause::Obstacle);
         StopCar();
         ShowHPHit(kHitPointLoss);
         StartRoutine(DisplayAnimDeath(kDeathEmotionDelay));
@@ -73,11 +75,13 @@ void TriggerController::CheckCodition(engine::SceneObject& other) {
     } else if (HasTag(other, Tag::Obstace_Pool)) {
         // The car sinks where it drives: it keeps following its path, and later contacts still count.
         if (info) info->SetIsFinish(true);
+        ReportWreck(LossCause::Water);
         ShowHPHit(kHitPointLoss);
         StartRoutine(FadeOut(kWaterFadeTotal, kWaterFadeStart, kWaterFadeEnd));
         StartRoutine(SpawnAnimWater(kSplashDelay));
         StartRoutine(EndGameRoutine(kWaterLossDelay));
     } else if (HasTag(other, Tag::Player)) {
+        ReportWreck(LossCause::PlayerCrash);
         PlaySound("crashSfx");
         PlaySound("fireSfx");
         StopCar();
@@ -107,6 +111,8 @@ void TriggerController::CheckCodition(engine::SceneObject& other) {
             case CategoryBot::Police:
             case CategoryBot::Ambulance:
             case CategoryBot::PoliceFollow:
+                if (bot->CategoryBot() == CategoryBot::PoliceFollow && _mapManager)
+                    _mapManager->Round().PoliceHit();
                 PlaySound("crashSfx");
                 PlaySound("fireSfx");
                 CheckCoditionLose();
@@ -133,9 +139,14 @@ void TriggerController::CheckCoditionLose() {
         if (engine::SceneObject* dizzy = info->DizzyObject()) dizzy->SetActive(true);
         return;
     }
+    ReportWreck(LossCause::BotHit);
     StopCar();
     StartRoutine(DisplayAnimDeath(kDeathEmotionDelay));
     StartRoutine(EndGameRoutine(kWreckLossDelay));
+}
+
+void TriggerController::ReportWreck(LossCause cause) {
+    if (MapManager* mapManager = _mapManager.get()) mapManager->Round().Wrecked(cause);
 }
 
 void TriggerController::CollectionStar(engine::SceneObject& star) {
@@ -183,21 +194,15 @@ void TriggerController::CheckGameFinish(engine::SceneObject& target) {
     }
     const bool matches = destination->GetPointCategoryShop() == delivery->PointCategory();
     const bool counts = matches && destination->IsTrigger();
-    if (counts) {
-        StopCar();
-        mapManager->SetLineFinish(mapManager->LineFinish() + 1);
-        result->SetPoint(result->Point() + 1);
-    }
-    const int32_t total = result->TotalPointTarget();
-    if (result->Point() < total && mapManager->LineFinish() < total) {
+    if (counts) StopCar();
+    const RoundVerdict verdict =
+        mapManager->Round().Arrived(matches, destination->IsTrigger(), delivery->IsReceisve());
+    if (verdict.kind == RoundVerdict::Kind::Open) {
         // More cars to come: this destination never counts a second arrival.
         if (counts) destination->SetIsTrigger(false);
         return;
     }
-    // The count is complete: this arrival decides the level.
-    const bool won = delivery->IsReceisve() && result->CheckWinCondition() && matches &&
-                     mapManager->LineFinish() == total && result->Point() == mapManager->LineFinish();
-    if (!won) {
+    if (verdict.IsLoss()) {
         LoseGame();
         return;
     }

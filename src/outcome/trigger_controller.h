@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "outcome/level_round.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
@@ -69,6 +70,8 @@ class TriggerController : public engine::Component {
     engine::Routine DisplayAnimLose(float delay);
 
   private:
+    // Tells the round that this car's run ended here; the loss itself is reported after the effects.
+    void ReportWreck(LossCause cause);
     // Spawns an emotion over the car, at the anchor that suits its heading, as a child of the car.
     void SpawnEmotion(const engine::TemplateRef& emotion);
     // The crash burst where the car stands, not attached to it.
