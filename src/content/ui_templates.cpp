@@ -20,10 +20,12 @@
 #include "services/play_duration.h"
 #include "ui/active_manager.h"
 #include "ui/hud.h"
+#include "ui/image_click_handler.h"
 #include "ui/popup_controller.h"
 #include "ui/popup_motion.h"
 #include "ui/reward_manager.h"
 #include "ui/screen_manager.h"
+#include "ui/ui_bonus.h"
 #include "ui/ui_result.h"
 
 namespace content {
@@ -305,6 +307,79 @@ SceneObject& BuildOfflineNotice(Builder& b, SceneObject& popups, PopupController
     return root;
 }
 
+// The bonus popup: three chests on the result popup's card and light, the chest coins won so far, then
+// the more-chests and continue buttons once the picks are used; the close button leaves at any time.
+SceneObject& BuildBonusPopup(Builder& b, SceneObject& popups, Vec2 reference, float match) {
+    SceneObject& root = b.CanvasRoot("Bonus", kResultOrder, reference, match);
+    root.SetParent(&popups, false);
+    root.SetActive(false);
+    auto& ui = root.AddComponent<UIBonus>();
+    ui.totalBonusChest = 3;
+    ui.moreBonusChests = 2;
+    b.Picture(root, "Background", nullptr, Fill(), kBackdrop).SetRaycastTarget(true);
+
+    SceneObject& rays = b.Node(&root, "Rays", At({0, 40}, {10, 10}));
+    rays.AddComponent<SpinForever>();
+    for (int i = 0; i < 9; ++i) {
+        engine::Image& ray = b.Picture(rays, fmt::format("Ray_{}", i), nullptr, At({0, 0}, {150, 3000}),
+                                       Color{1, 1, 1, 0.045f});
+        ray.transform().SetLocalRotation(i * 20.0f);
+    }
+
+    SceneObject& panel = b.Card(root, "Panel", At({0, kCardY}, {900, 1200}), 2.2f).root;
+    panel.AddComponent<PopIn>();
+    engine::Image& ribbon = b.Picture(panel, "Ribbon", "ribbon", Anchored({0.5f, 1}, {0, -20}, {960, 240}));
+    b.Label(ribbon.gameObject(), "Title", "BONUS", At({0, 24}, {700, 140}), 100, Color::White(), kRibbonRim,
+            7);
+
+    SceneObject& select = b.Node(&panel, "SelectCheses", Fill());
+    b.Label(select, "Hint", "Tap the chests to open them", At({0, 330}, {800, 90}), 56, kInk);
+    ui.selectCheses = &select;
+    SceneObject& selected = b.Node(&panel, "SelectedCheses", Fill());
+    b.Label(selected, "Done", "Well done!", At({0, 330}, {800, 90}), 60, kInk);
+    ui.selectedCheses = &selected;
+
+    SceneObject& chests = b.Node(&panel, "Chests", At({0, 90}, {860, 400}));
+    for (int i = 0; i < 3; ++i) {
+        SceneObject& chest =
+            b.Node(&chests, fmt::format("Chest_{}", i), At({(i - 1) * 285.f, 40}, {260, 244}));
+        b.Picture(chest, "Open", "chest_open", Fill());
+        engine::Image& closed = b.Picture(chest, "Closed", "chest_closed", Fill());
+        closed.SetRaycastTarget(true);
+        closed.gameObject().AddComponent<engine::Button>();
+        auto& handler = closed.gameObject().AddComponent<ImageClickHandler>();
+        handler.targetAlpha = 0;
+        SceneObject& prize = b.Node(&chest, "Prize", At({0, -165}, {240, 84}));
+        handler.coinIcon = &b.Picture(prize, "Coin", "ic_coin", At({-62, 0}, {80, 80}), Color{1, 1, 1, 0});
+        handler.text = &b.Label(prize, "Amount", "0", At({34, 2}, {130, 84}), 70, Color{1, 1, 1, 0}, kInk, 5);
+        SceneObject& burst = b.Node(&chest, "Burst", At({0, 20}, {0, 0}));
+        for (int c = 0; c < 8; ++c) {
+            SceneObject& coin =
+                b.Picture(burst, fmt::format("Coin_{}", c), "ic_coin", At({0, 0}, {64, 64})).gameObject();
+            coin.SetActive(false);
+        }
+        handler.burst = &burst.AddComponent<CoinBurst>();
+    }
+
+    SceneObject& total = b.Card(panel, "TotalCoin", At({0, -150}, {470, 150}), 1.1f, kPill, false).root;
+    ui.totalCoinText = &b.Label(total, "Text", "+0 <sprite name=coin>", At({0, 4}, {440, 130}), 100, kInk);
+
+    engine::Button& more = b.PillButton(selected, "ButtonMoreCheses", "button_orange", {0, -385}, 560);
+    b.Picture(more.gameObject(), "Icon", "ic_chest_closed", Anchored({0, 0.5f}, {100, 12}, {120, 120}));
+    b.Label(more.gameObject(), "Caption", "+2 Chests", At({50, 10}, {360, 120}), 76, Color::White(),
+            kOrangeRim, 6);
+    ui.buttonMoreCheses = &more;
+    engine::Button& next = b.PillButton(selected, "ButtonContinute", "button_green", {0, -590}, 430);
+    b.Label(next.gameObject(), "Caption", "Continue", At({0, 8}, {370, 110}), 66, Color::White(), kGreenRim,
+            5);
+    ui.buttonContinute = &next;
+
+    SceneObject& close = b.Node(&root, "ButtonCloseBonus", Anchored({1, 1}, {-100, -280}, {130, 130}));
+    close.AddComponent<engine::Image>().SetSprite(b.Sprite("button_close"));
+    ui.buttonCloseBonus = &close.AddComponent<engine::Button>();
+    return root;
+}
+
 struct Header {
     SceneObject* replay = nullptr;
     SceneObject* level = nullptr;
@@ -414,6 +489,8 @@ void BuildScreenFlow(engine::Scene& scene) {
     SceneObject& result = BuildResultPopup(b, popups, reference, match);
     controller.result = &result;
     controller.informAd = &BuildOfflineNotice(b, popups, controller, reference, match);
+    SceneObject& bonus = BuildBonusPopup(b, popups, reference, match);
+    controller.bonus = &bonus;
 
     Header header = BuildHeader(b, *hud, *strip);
     auto& active = hud->AddComponent<ActiveManager>();
@@ -421,7 +498,7 @@ void BuildScreenFlow(engine::Scene& scene) {
     active.ShowLevelIngame = header.level;
     active.KeyIcon = header.keys;
     active.CoinIcon = header.coins;
-    active.activeScreens = {&result};
+    active.activeScreens = {&result, &bonus};
 
     SceneObject& rewardCanvas = b.CanvasRoot("RewardCanvas", kCoinPileOrder, reference, match);
     BuildCoinPile(b, rewardCanvas, stripHeight, reference);

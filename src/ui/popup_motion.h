@@ -1,6 +1,7 @@
 #pragma once
 // The small animations that make the popups feel alive: the multiplier wheel's swinging arrow, a panel
-// that pops in when shown, a slowly turning burst of light behind it, and a star that punches in when lit.
+// that pops in when shown, a slowly turning burst of light behind it, a star that punches in when lit,
+// and the coins that spring out of an opened chest.
 // All run on the tween library (unscaled time); without it they leave everything at rest.
 #include "platform/core/component.h"
 #include "platform/tween/tweens.h"
@@ -44,6 +45,16 @@ class SpinForever : public engine::Component {
 
   private:
     engine::Tween spin_;
+};
+
+// Coins that spring out of a point and fade: a chest opening. The children of the object are the coins;
+// each flies out along its own direction from the object's centre, then shrinks away.
+class CoinBurst : public engine::Component {
+  public:
+    float distance = 150;  // canvas units each coin travels
+    float seconds = 0.55f;
+
+    void Play();
 };
 
 // A quick scale punch (grow, then settle back), for a star that has just been lit.
