@@ -307,8 +307,8 @@ SceneObject& BuildOfflineNotice(Builder& b, SceneObject& popups, PopupController
     return root;
 }
 
-// The bonus popup: three chests on the result popup's card and light, the chest coins won so far, then
-// the more-chests and continue buttons once the picks are used; the close button leaves at any time.
+// The bonus popup: three chests on the result popup's card and light, the chest coins won so far, the
+// more-chests button once the picks are used, and continue and close, which leave at any time.
 SceneObject& BuildBonusPopup(Builder& b, SceneObject& popups, Vec2 reference, float match) {
     SceneObject& root = b.CanvasRoot("Bonus", kResultOrder, reference, match);
     root.SetParent(&popups, false);
@@ -369,7 +369,7 @@ SceneObject& BuildBonusPopup(Builder& b, SceneObject& popups, Vec2 reference, fl
     b.Label(more.gameObject(), "Caption", "+2 Chests", At({50, 10}, {360, 120}), 76, Color::White(),
             kOrangeRim, 6);
     ui.buttonMoreCheses = &more;
-    engine::Button& next = b.PillButton(selected, "ButtonContinute", "button_green", {0, -590}, 430);
+    engine::Button& next = b.PillButton(panel, "ButtonContinute", "button_green", {0, -590}, 430);
     b.Label(next.gameObject(), "Caption", "Continue", At({0, 8}, {370, 110}), 66, Color::White(), kGreenRim,
             5);
     ui.buttonContinute = &next;

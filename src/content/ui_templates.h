@@ -11,9 +11,9 @@
 //                                   LoseArt, ButtonADS, LoadButton }
 //     InformAd (canvas 30): Dim, Panel { Icon, Title, Message, OkButton }
 //     Bonus (canvas -1, UIBonus): Background, Rays, Panel { Ribbon/Title, SelectCheses/Hint,
-//                                 SelectedCheses { ButtonMoreCheses, ButtonContinute },
-//                                 Chests/Chest_0..2 { Open, Closed (ImageClickHandler), Prize, Burst },
-//                                 TotalCoin }, ButtonCloseBonus
+//                                 SelectedCheses/ButtonMoreCheses, Chests/Chest_0..2 { Open, Closed
+//                                 (ImageClickHandler), Prize, Burst }, TotalCoin, ButtonContinute },
+//                                 ButtonCloseBonus
 //   Canvas/TopPanel (the HUD): ReplayIcon, ShowLevelIngame, KeyIcon, CoinIcon { Icon, Count }
 //   RewardCanvas (canvas 20, RewardManager): PileOfCoins (ten coins)
 //   AdmobManager (AdmobManager, AdmobController)   PlayCount   PlayDuration

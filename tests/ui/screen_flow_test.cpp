@@ -8,6 +8,7 @@
 #include "flow_fixture.h"
 #include "progress/util/data_utils.h"
 #include "ui/scripted_presses.h"
+#include "ui/ui_bonus.h"
 
 namespace {
 
@@ -204,10 +205,16 @@ TEST_F(ScreenFlowTest, TheBonusPathWaitsLongerAndSendsNoLevelEvent) {
     f.SendEvents();
     const double reported = f.engine.clock().time();
     f.screen().ShowUIBonus(2, 30);
-    ASSERT_TRUE(f.RunUntilPopup());  // this scene has no chest popup: the won result stands in
+    engine::SceneObject& bonus = *f.popups().bonus;
+    for (int i = 0; i < 200 && !bonus.activeInHierarchy(); ++i) f.engine.Tick();
+    ASSERT_TRUE(bonus.activeInHierarchy());
     EXPECT_NEAR(f.engine.clock().time() - reported, 1.5, 1.0 / 60);
+    EXPECT_FALSE(f.resultPopup().activeInHierarchy());
     EXPECT_EQ(f.Played("winSfx"), 1);
     EXPECT_EQ(f.Saved(Util::DataUtils::CurrentMapIndex), "1");
+    EXPECT_EQ(f.SavedCoins(), 0) << "the level's coins come with the result popup";
+    bonus.GetComponent<UIBonus>()->ActionContinute();
+    EXPECT_TRUE(f.resultPopup().activeInHierarchy());
     EXPECT_EQ(f.SavedCoins(), 30);
     EXPECT_TRUE(f.EventNames().empty());
     ASSERT_TRUE(f.Press("load"));
