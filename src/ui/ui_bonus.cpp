@@ -5,8 +5,6 @@
 #include <fmt/format.h>
 
 #include "platform/core/log.h"
-#include "platform/prefs/data_prefs.h"
-#include "platform/prefs/prefs_store.h"
 #include "progress/database/record_holders.h"
 #include "progress/util/data_utils.h"
 #include "progress/util/saved_entries.h"
@@ -74,20 +72,19 @@ void UIBonus::ActionContinute() {
     }
     TakeKeys();
     // The chest coins, the level's coins and the key decrement reach the disk together now.
-    engine::PrefsStore::Current().Save();
+    Util::SavedEntries::Flush();
 }
 
 void UIBonus::TakeKeys() {
-    const char* key = Util::DataUtils::KeyStorageData;
-    const std::string saved = DataPrefs::LoadData(key);
+    const std::string saved = Util::SavedEntries::KeyCounterText();
     const std::optional<int32_t> keys = Util::ParseDecimal(saved);
     if (!keys) {
         engine::Debug::LogWarning(
             fmt::format("UIBonus: the saved key counter \"{}\" holds {}, not a number; it is left as it is",
-                        key, Util::QuoteSavedText(saved)));
+                        Util::DataUtils::KeyStorageData, Util::QuoteSavedText(saved)));
         return;
     }
     // A counter below three (changed meanwhile) ends at 0 rather than negative.
     const int64_t left = std::max<int64_t>(0, int64_t{*keys} - Util::DataUtils::totalKeysPerBounus);
-    DataPrefs::SaveData(key, std::to_string(left));
+    Util::SavedEntries::SetKeyCounter(static_cast<int32_t>(left));
 }
