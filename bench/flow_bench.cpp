@@ -17,10 +17,11 @@
 #include "platform/prefs/data_prefs.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/render/render_module.h"
+#include "platform/sdk/local_ads.h"
+#include "platform/sdk/sdk_services.h"
 #include "platform/tween/tweens.h"
 #include "progress/database/record_holders.h"
 #include "progress/util/saved_entries.h"
-#include "services/mobile_ads.h"
 #include "ui/popup_controller.h"
 #include "ui/screen_manager.h"
 
@@ -38,7 +39,7 @@ struct FlowApp {
         e.AddModule<engine::Audio>(e);
         e.AddModule<engine::Tweens>(e);
         e.AddModule<engine::RenderModule>(e);
-        e.AddModule<MobileAds::MobileAdsStandIn>();
+        sdk::InstallLocalAds(e);
         content::RegisterLevelSceneWithFlow(e, content::LoadGameData(e));
         Util::SavedEntries::SetCurrentMapIndex(0);
         e.LoadSceneNow(1);

@@ -3,8 +3,7 @@
 #include "content/bot_templates.h"
 #include "content/level_scene.h"
 #include "platform/core/engine.h"
-#include "services/firebase_init.h"
-#include "services/mobile_ads.h"
+#include "platform/sdk/sdk_services.h"
 
 namespace content {
 
@@ -16,9 +15,10 @@ void Register(engine::Engine& engine) {
 
 void RegisterGame(engine::Engine& engine) {
     Register(engine);
-    // The stand-ins for the ads and analytics services the screen flow talks to.
-    if (!engine.module<MobileAds::MobileAdsStandIn>()) engine.AddModule<MobileAds::MobileAdsStandIn>();
-    if (!engine.module<FirebaseSdk>()) engine.AddModule<FirebaseSdk>();
+    // The local backends of the ads and analytics services the screen flow talks to, unless the app
+    // picked others.
+    if (!sdk::AdsOf(engine)) sdk::InstallLocalAds(engine);
+    if (!sdk::AnalyticsOf(engine)) sdk::InstallLocalAnalytics(engine);
     RegisterLevelScene(engine, LoadGameData(engine));
 }
 

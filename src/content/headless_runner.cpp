@@ -1,7 +1,5 @@
 #include "content/headless_runner.h"
 
-#include "services/firebase_init.h"
-#include "services/mobile_ads.h"
 #include "ui/scripted_presses.h"
 
 #include <sqlite3.h>
@@ -31,8 +29,10 @@
 #include "platform/prefs/prefs_store.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_module.h"
+#include "platform/sdk/local_ads.h"
+#include "platform/sdk/local_analytics.h"
+#include "platform/sdk/sdk_services.h"
 #include "progress/util/saved_entries.h"
-#include "services/analytics.h"
 #include "ui/screen_manager.h"
 
 namespace content {
@@ -299,10 +299,9 @@ int RunHeadless(const engine::AppOptions& appOptions) {
     EnsureModule<engine::RenderModule>(e, e);
     EnsureModule<engine::Physics2D>(e, e);
     auto& results = EnsureModule<ResultJournal>(e);
-    auto& analytics = EnsureModule<AnalyticsJournal>(e);
+    sdk::LocalAnalytics& analytics = sdk::InstallLocalAnalytics(e);
     AddStrokeInput(e, std::move(strokes));
-    EnsureModule<MobileAds::MobileAdsStandIn>(e);
-    EnsureModule<FirebaseSdk>(e);
+    sdk::InstallLocalAds(e);
     std::vector<ScriptedPress> presses;
     if (!options.scriptPath.empty())
         if (std::string error = ParseScriptedPresses(options.scriptPath, presses); !error.empty()) {

@@ -23,7 +23,6 @@
 #include "platform/ui/rect_transform.h"
 #include "progress/util/saved_entries.h"
 #include "services/analytics.h"
-#include "services/firebase_init.h"
 
 namespace {
 
@@ -56,12 +55,7 @@ void MapManager::Awake() {
     currentMapIndex = Util::SavedEntries::CurrentMapIndex(fallback, levels);
     GetPlayerFromSO();
     InstantiateMap();
-    if (!engine::Debug::isDebugBuild()) {
-        FirebaseInit* firebase = FirebaseInit::Instance();
-        if (firebase && firebase->isInitialized.load())
-            Analytics::LogEvent(engine(), "level_start",
-                                {{"total_start", fmt::format("level_{}", currentMapIndex + 1)}});
-    }
+    Analytics::Send(engine(), "level_start", "total_start", fmt::format("level_{}", currentMapIndex + 1));
 }
 
 void MapManager::ValidateNullTemplates() {

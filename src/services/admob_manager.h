@@ -1,11 +1,13 @@
 #pragma once
-// The ad layer: AdmobController wraps the mobile ads SDK (here its stand-in, services/mobile_ads.h) for the
-// two formats the game shows, interstitial and rewarded; AdmobManager is the single instance through
-// which the game reaches it. Both sit on one scene object that survives scene loads; the first manager
-// created wins and later copies remove their object.
+// The ad layer. AdmobController wraps the mobile ads SDK (platform/sdk/mobile_ads.h) for its five
+// formats and the ad inspector; AdmobManager is the single instance through which the game reaches it.
+// Both sit on one scene object that survives scene loads; the first manager created wins and later
+// copies remove their object.
 //
 // The game calls in from the result popup: an interstitial on every third popup when one is loaded, and a
-// rewarded ad behind the coin boost, whose close (or failure to show) runs the boost's continuation.
+// rewarded ad behind the coin boost, whose close (or failure to show) runs the boost's continuation. The
+// banner, rewarded interstitial, app-open ad and inspector are complete but wait for a control to bind.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,26 +15,52 @@
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
-#include "services/mobile_ads.h"
+#include "platform/sdk/mobile_ads.h"
+#include "platform/ui/button.h"
+
+namespace engine {
+class Engine;
+}
 
 class AdmobManager;
 
+// A list of authored listeners, raised by the banner.
+using AdEvent = engine::ClickEvent;
+
 class AdmobController : public engine::Component {
   public:
-    // Ad unit settings and the one keyword of every request.
+    // A loaded app-open ad stops counting as available this long after its load.
+    static constexpr std::chrono::hours APPOPEN_TIMEOUT{4};
+
+    // Ad unit settings and the one keyword of every request. The units the game does not call yet are the
+    // ad network's public test units, as shipped.
+    std::string bannerAdUnit = "ca-app-pub-3940256099942544/6300978111";
     std::string interstitialAdUnit = "streetscribe-interstitial";
     std::string rewardedAdUnit = "streetscribe-rewarded";
+    std::string rewardedInterstitialAdUnit = "ca-app-pub-3940256099942544/5354046379";
+    std::string appOpenAdUnit = "ca-app-pub-3940256099942544/9257395921";
     std::string adRequestKeyword = "game";
 
-    // Initialises the SDK (the stand-in needs nothing) and has its events delivered on the main thread.
-    void OnEnable() override {}
+    // Raised by the held banner: loaded, failed to load, opened full screen, closed full screen.
+    AdEvent OnAdLoadedEvent;
+    AdEvent OnAdFailedToLoadEvent;
+    AdEvent OnAdOpeningEvent;
+    AdEvent OnAdClosedEvent;
 
-    MobileAds::AdRequest CreateAdRequest() const;
+    // Initialises the SDK and has its events delivered on the main thread.
+    void OnEnable() override;
+
+    sdk::AdRequest CreateAdRequest() const;
+
+    // Destroys the held banner and docks a new one of the standard size at the top, then loads it.
+    void RequestBannerAd();
+    void DestroyBannerAd();
 
     void RequestAndLoadInterstitialAd();
     // Subscribes the held interstitial: opened logs "interstitial_ad"; closed and failed load the next one.
     void RegisterInterstitialAdEventHandler();
     void ShowInterstitialAd();
+    // Destroys the held interstitial and lets go of it.
     void DestroyInterstitialAd();
 
     void RequestAndLoadRewardedAd();
@@ -44,17 +72,48 @@ class AdmobController : public engine::Component {
     // Shows the held rewarded ad, or logs "Cannot show Ad".
     void ShowRewardedAd();
 
+    void RequestAndLoadRewardedInterstitialAd();
+    // Shows the held rewarded interstitial when it can be shown.
+    void ShowRewardedInterstitialAd();
+
+    // An app-open ad is held, can be shown, and was loaded less than APPOPEN_TIMEOUT ago.
+    bool IsAppOpenAdAvailable() const;
+    // Logs the new state; on the main thread, a return to the foreground shows the app-open ad.
+    void OnAppStateChanged(sdk::AppState state);
+    void RequestAndLoadAppOpenAd();
+    void DestroyAppOpenAd();
+    void ShowAppOpenAd();
+
+    void OpenAdInspector();
+
     // For the result popup's recovery when the ad cannot play: a rewarded ad is held and can be shown.
     bool IsRewardedAdReady() const;
     // The held rewarded ad has opened full screen since it was last asked to show.
     bool RewardedAdOpened() const { return rewardedAdOpened_; }
 
+    // What is held, for tests and tools.
+    const std::shared_ptr<sdk::BannerView>& bannerView() const { return _bannerView; }
+    const std::shared_ptr<sdk::FullScreenAd>& interstitialAd() const { return _interstitialAd; }
+    const std::shared_ptr<sdk::FullScreenAd>& rewardedInterstitialAd() const {
+        return _rewardedInterstitialAd;
+    }
+    const std::shared_ptr<sdk::FullScreenAd>& heldAppOpenAd() const { return appOpenAd; }
+    std::chrono::steady_clock::time_point AppOpenExpireTime() const { return appOpenExpireTime; }
+
   private:
     AdmobManager* Manager() const;
+    // The engine's ads SDK; logs once when there is none.
+    sdk::MobileAds* Ads();
 
-    std::shared_ptr<MobileAds::FullScreenAd> _interstitialAd;
-    std::shared_ptr<MobileAds::FullScreenAd> _rewardedAd;
+    // On the steady clock, so that a change of the device's clock neither extends nor ends an ad early.
+    std::chrono::steady_clock::time_point appOpenExpireTime{};
+    std::shared_ptr<sdk::FullScreenAd> appOpenAd;
+    std::shared_ptr<sdk::BannerView> _bannerView;
+    std::shared_ptr<sdk::FullScreenAd> _interstitialAd;
+    std::shared_ptr<sdk::FullScreenAd> _rewardedAd;
+    std::shared_ptr<sdk::FullScreenAd> _rewardedInterstitialAd;
     bool rewardedAdOpened_ = false;
+    bool missingSdkLogged_ = false;
 };
 
 class AdmobManager : public engine::Component {

@@ -1,37 +1,31 @@
 #pragma once
-// Sends named analytics events, each with one text or integer parameter. Until a real analytics SDK is
-// wired in, every sent event is kept in the engine's journal, which headless runs report and tests read.
+// Every analytics event of the game goes out through Send, which holds the one guard that decides
+// whether an event is sent: never from a debug build, and only once the analytics start-up (FirebaseInit)
+// has completed, unless the event asks for the debug-build test alone. A dropped event leaves no trace.
+#include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "platform/core/engine.h"
-
-class AnalyticsJournal : public engine::EngineModule {
-  public:
-    struct Event {
-        std::string name;
-        std::vector<std::pair<std::string, std::string>> parameters;  // text parameters
-        long long frame = 0;
-        std::vector<std::pair<std::string, long long>> integerParameters;
-    };
-    std::vector<Event> events;
-};
+namespace engine {
+class Engine;
+}
 
 namespace Analytics {
 
-// Callers test the guards (release build, analytics start-up initialised) before sending.
-inline void LogEvent(engine::Engine& engine, std::string name,
-                     std::vector<std::pair<std::string, std::string>> parameters) {
-    if (auto* journal = engine.module<AnalyticsJournal>())
-        journal->events.push_back({std::move(name), std::move(parameters), engine.clock().frameCount(), {}});
-}
+enum class Guard {
+    ReleaseAndStarted,  // not a debug build, and FirebaseInit::Instance() is initialised
+    ReleaseOnly,        // not a debug build (the rewarded ad's load error)
+};
 
-// An event with one integer parameter (play times).
-inline void LogEvent(engine::Engine& engine, std::string name, std::string parameter, long long value) {
-    if (auto* journal = engine.module<AnalyticsJournal>())
-        journal->events.push_back(
-            {std::move(name), {}, engine.clock().frameCount(), {{std::move(parameter), value}}});
-}
+// The guard alone, for callers that skip work whose only use is an event.
+bool ShouldSend(Guard guard = Guard::ReleaseAndStarted);
+// The default guard: release build with analytics started.
+bool IsReady();
+
+// Sends the event with its one text or integer parameter when the guard passes, and says whether it did
+// (an engine without an analytics SDK has nowhere to send it, but the guard still decides).
+bool Send(engine::Engine& engine, const std::string& name, const std::string& parameter,
+          const std::string& value, Guard guard = Guard::ReleaseAndStarted);
+bool Send(engine::Engine& engine, const std::string& name, const std::string& parameter, int64_t value,
+          Guard guard = Guard::ReleaseAndStarted);
 
 }  // namespace Analytics

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/sdk/sdk_services.h"
 
 engine::Handle<FirebaseInit> FirebaseInit::instance_;
 
@@ -12,29 +14,28 @@ FirebaseInit::~FirebaseInit() {
 
 void FirebaseInit::Awake() {
     instance_ = this;
-    FirebaseSdk* sdk = engine().module<FirebaseSdk>();
-    if (!sdk) return;
-    if (sdk->dependenciesAvailable.load()) {
+    sdk::AnalyticsSdk* analytics = sdk::AnalyticsOf(engine());
+    if (!analytics) return;
+    if (analytics->DependenciesAvailable()) {
         isInitialized.store(true);
         return;
     }
-    const int32_t status = sdk->dependencyStatus;
-    const std::string statusName = sdk->dependencyStatusName;
-    // The thread only touches atomic flags and the log; it is joined before this component goes, and the
-    // engine's modules outlive every component.
-    check_ = std::thread([this, sdk, status, statusName] {
-        if (status != 0) {
+    // The job only touches the SDK (which keeps its check thread-safe), the atomic flag and the log; it is
+    // joined before this component goes, and the SDK backend outlives every component.
+    auto check = [this, analytics] {
+        const sdk::DependencyStatus status = analytics->CheckAndFixDependencies();
+        if (!status.available()) {
             engine::Debug::LogError(
-                fmt::format("Could not resolve all Firebase dependencies: {}", statusName));
+                fmt::format("Could not resolve all Firebase dependencies: {}", status.name));
             return;
         }
-        sdk->dependenciesAvailable.store(true);
+        analytics->StartAppAndCrashReporting();
         isInitialized.store(true);
-    });
-}
-
-void FirebaseInit::Start() {
-    JoinCheck();
+    };
+    if (engine().config().headless)
+        check();
+    else
+        check_ = std::thread(check);
 }
 
 void FirebaseInit::OnDestroy() {
@@ -44,13 +45,3 @@ void FirebaseInit::OnDestroy() {
 void FirebaseInit::JoinCheck() {
     if (check_.joinable()) check_.join();
 }
-
-namespace Analytics {
-
-bool IsReady() {
-    if (engine::Debug::isDebugBuild()) return false;
-    const FirebaseInit* firebase = FirebaseInit::Instance();
-    return firebase && firebase->isInitialized.load();
-}
-
-}  // namespace Analytics

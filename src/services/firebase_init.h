@@ -1,28 +1,16 @@
 #pragma once
-// The analytics start-up. Its dependency check finishes on a worker thread, which sets isInitialized
-// once from false to true; every event site reads the flag on the main thread, hence the atomic.
+// The analytics start-up. On creation it runs the analytics SDK's dependency check as a background job
+// (inline in headless runs, so that every run sees the same flag), which sets isInitialized once from
+// false to true; every event reads the flag on the main thread (services/analytics.h), hence the atomic.
 //
-// The analytics SDK is stood in for by the FirebaseSdk engine module: it says what the dependency check
-// yields. An engine without it has no analytics SDK at all, so the check never runs and every event
-// stays off. Like the real SDK, it answers a check at once once an earlier check of the run has passed:
-// a start-up created with each level scene is then ready before the level loader's start event.
+// An engine without an analytics SDK never runs the check, so every guarded event stays off. Once a check
+// of the run has passed the SDK answers at once: a start-up created with each level scene is then ready
+// before the level loader's start event.
 #include <atomic>
-#include <cstdint>
-#include <string>
 #include <thread>
 
 #include "platform/core/component.h"
-#include "platform/core/engine.h"
 #include "platform/core/handle.h"
-
-class FirebaseSdk : public engine::EngineModule {
-  public:
-    // 0 means every dependency is available; anything else is a failure named by dependencyStatusName.
-    int32_t dependencyStatus = 0;
-    std::string dependencyStatusName = "Available";
-    // Set by the first check that passed.
-    std::atomic<bool> dependenciesAvailable{false};
-};
 
 class FirebaseInit : public engine::Component {
   public:
@@ -33,11 +21,8 @@ class FirebaseInit : public engine::Component {
 
     ~FirebaseInit() override;
 
-    // Becomes the instance and starts the dependency check on a worker thread.
+    // Becomes the instance and starts the dependency check.
     void Awake() override;
-    // The stand-in check takes microseconds; waiting for it here, before the first frame tick, makes every
-    // event after the first frame see the same flag on every run.
-    void Start() override;
     void OnDestroy() override;
 
   private:
@@ -46,10 +31,3 @@ class FirebaseInit : public engine::Component {
     static engine::Handle<FirebaseInit> instance_;
     std::thread check_;
 };
-
-namespace Analytics {
-
-// The guard of the game's events: not a debug build, and the analytics start-up has completed.
-bool IsReady();
-
-}  // namespace Analytics

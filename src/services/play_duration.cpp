@@ -6,10 +6,10 @@
 #include <fmt/format.h>
 
 #include "platform/core/engine.h"
+#include "platform/core/wall_clock.h"
 #include "progress/util/data_utils.h"
 #include "progress/util/saved_entries.h"
 #include "services/analytics.h"
-#include "services/firebase_init.h"
 
 engine::Handle<PlayDuration> PlayDuration::instance_;
 
@@ -29,16 +29,12 @@ void PlayDuration::StartPlayingTime() {
 void PlayDuration::EndPlayingTime(bool isWin) {
     const std::chrono::duration<double> played = UtcNow(engine()) - startTime;
     const int32_t seconds = RoundSeconds(played.count());
-    if (!Analytics::IsReady()) return;
-    Analytics::LogEvent(engine(), fmt::format("level_{}", currentMapIndex + 1),
-                        isWin ? "level_success" : "level_fail", seconds);
+    Analytics::Send(engine(), fmt::format("level_{}", currentMapIndex + 1),
+                    isWin ? "level_success" : "level_fail", int64_t{seconds});
 }
 
 std::chrono::system_clock::time_point PlayDuration::UtcNow(const engine::Engine& engine) {
-    if (!engine.config().headless) return std::chrono::system_clock::now();
-    const auto since = std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::duration<double>(engine.clock().unscaledTime()));
-    return std::chrono::system_clock::time_point{} + since;
+    return engine::WallClock::Of(engine).UtcNow();
 }
 
 int32_t PlayDuration::RoundSeconds(double seconds) {

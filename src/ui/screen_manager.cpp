@@ -10,7 +10,6 @@
 #include "platform/prefs/prefs_store.h"
 #include "progress/util/saved_entries.h"
 #include "services/analytics.h"
-#include "services/firebase_init.h"
 #include "services/play_duration.h"
 #include "ui/popup_controller.h"
 
@@ -113,9 +112,7 @@ void ScreenManager::ReloadGame() {
         popups->HiddenPopupResult();
         popups->actionLoadGameEvent.RemoveListener(reloadListener_);
     }
-    if (Analytics::IsReady())
-        Analytics::LogEvent(engine(), "level_reload",
-                            {{"total_reload", fmt::format("level_{}", currentMapIndex + 1)}});
+    Analytics::Send(engine(), "level_reload", "total_reload", fmt::format("level_{}", currentMapIndex + 1));
 }
 
 void ScreenManager::DesTroyGamePlay() {
@@ -131,6 +128,5 @@ void ScreenManager::DestroyObject(engine::SceneObject* obj) {
 }
 
 void ScreenManager::SendLevelEvent(const char* parameter, const char* value) {
-    if (!Analytics::IsReady()) return;
-    Analytics::LogEvent(engine(), fmt::format("level_{}", currentMapIndex + 1), {{parameter, value}});
+    Analytics::Send(engine(), fmt::format("level_{}", currentMapIndex + 1), parameter, std::string(value));
 }

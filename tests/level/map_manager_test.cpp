@@ -11,7 +11,6 @@
 #include "platform/ui/rect_transform.h"
 #include "progress/util/data_utils.h"
 #include "progress/util/saved_entries.h"
-#include "services/firebase_init.h"
 #include "support/level_fixture.h"
 
 namespace {
@@ -96,15 +95,15 @@ TEST_F(MapManagerTest, TheLevelStartEventNeedsAReleaseBuildAndInitialisedAnalyti
         bool initialised;
         size_t events;
     };
-    for (Case c : {Case{false, true, 1}, Case{true, true, 0}, Case{false, false, 0}}) {
+    // A failed dependency check first: once a check of the run has passed, later ones pass at once.
+    for (Case c : {Case{false, false, 0}, Case{false, true, 1}, Case{true, true, 0}}) {
         engine::Debug::SetDebugBuild(c.debug);
         fixture.analytics.events.clear();
-        // The analytics start-up lives in the scene; mark it initialised as its worker thread would.
-        fixture.engine.RegisterScene(
-            1, {"Level", nullptr, [&](engine::Scene& scene) {
-                    content::BuildLevelScene(scene, fixture.data, testing_support::ExactSettings());
-                    scene.Find("FirebaseInit")->GetComponent<FirebaseInit>()->isInitialized = c.initialised;
-                }});
+        fixture.analytics.dependencyStatus = c.initialised ? 0 : 1;
+        fixture.engine.RegisterScene(1, {"Level", nullptr, [&](engine::Scene& scene) {
+                                             content::BuildLevelScene(scene, fixture.data,
+                                                                      testing_support::ExactSettings());
+                                         }});
         fixture.engine.LoadSceneNow(1);
         ASSERT_EQ(fixture.analytics.events.size(), c.events)
             << "debug " << c.debug << " initialised " << c.initialised;

@@ -16,10 +16,11 @@
 #include "platform/prefs/data_prefs.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/render/render_module.h"
+#include "platform/sdk/local_ads.h"
+#include "platform/sdk/sdk_services.h"
 #include "platform/tween/tweens.h"
 #include "progress/database/record_holders.h"
 #include "progress/util/saved_entries.h"
-#include "services/mobile_ads.h"
 #include "ui/popup_controller.h"
 #include "ui/screen_manager.h"
 #include "ui/scripted_presses.h"
@@ -62,7 +63,7 @@ TEST(FlowScenario, LevelOneWonThenLevelTwoWonThroughTheLoadButton) {
         auto& audio = e.AddModule<engine::Audio>(e);
         e.AddModule<engine::Tweens>(e);
         e.AddModule<engine::RenderModule>(e);
-        e.AddModule<MobileAds::MobileAdsStandIn>();
+        sdk::InstallLocalAds(e);
         auto& results = e.AddModule<ResultJournal>();
         content::GameData data = content::LoadGameData(e);
         ASSERT_GE(data.maps->maps.size(), 2u);

@@ -5,13 +5,15 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/core/wall_clock.h"
 #include "platform/prefs/data_prefs.h"
 #include "platform/prefs/prefs_store.h"
+#include "platform/sdk/local_ads.h"
+#include "platform/sdk/local_analytics.h"
+#include "platform/sdk/sdk_services.h"
 #include "progress/util/saved_entries.h"
 #include "services/admob_manager.h"
-#include "services/analytics.h"
 #include "services/firebase_init.h"
-#include "services/mobile_ads.h"
 #include "services/play_count.h"
 #include "services/play_duration.h"
 
@@ -37,17 +39,14 @@ class ServicesTest : public ::testing::Test {
         build_ = std::move(build);
         engine_.LoadSceneNow(0);
     }
-    // A release build with analytics ready, as the guards of most events want.
-    void Release() {
-        engine::Debug::SetDebugBuild(false);
-        engine_.AddModule<FirebaseSdk>();
-    }
-    const std::vector<AnalyticsJournal::Event>& events() const { return journal_.events; }
+    // A release build; the analytics check passes unless a test says otherwise.
+    void Release() { engine::Debug::SetDebugBuild(false); }
+    const std::vector<sdk::LocalAnalytics::Event>& events() const { return journal_.events; }
 
     engine::PrefsStore store_;
     engine::Engine engine_;
-    AnalyticsJournal& journal_ = engine_.AddModule<AnalyticsJournal>();
-    MobileAds::MobileAdsStandIn& ads_ = engine_.AddModule<MobileAds::MobileAdsStandIn>();
+    sdk::LocalAnalytics& journal_ = sdk::InstallLocalAnalytics(engine_);
+    sdk::LocalAds& ads_ = sdk::InstallLocalAds(engine_);
     std::function<void(engine::Scene&)> build_;
     bool wasDebug_ = engine::Debug::isDebugBuild();
 };
@@ -69,7 +68,8 @@ TEST_F(ServicesTest, ThePlayTimeEventNamesTheLevelStartedAndItsOutcome) {
         s.CreateObject("FirebaseInit").AddComponent<FirebaseInit>();
         s.CreateObject("PlayDuration").AddComponent<PlayDuration>();
     });
-    engine_.Tick();                             // the analytics check completes before the first frame tick
+    engine_.Tick();
+    engine_.AddModule<engine::WallClock>().Stop();
     Util::SavedEntries::SetCurrentMapIndex(5);  // a won level moves the index on before the event
     PlayDuration& duration = *PlayDuration::Instance();
     struct Case {
@@ -103,9 +103,9 @@ TEST_F(ServicesTest, TheAnalyticsCheckInitialisesOnlyWhenEveryDependencyIsThere)
     for (Case c : {Case{true, 0, true, 0}, Case{true, 2, false, 1}, Case{false, 0, false, 0}}) {
         engine::Engine e;
         if (c.sdk) {
-            auto& sdk = e.AddModule<FirebaseSdk>();
-            sdk.dependencyStatus = c.status;
-            sdk.dependencyStatusName = "UnavailableMissing";
+            auto& analytics = sdk::InstallLocalAnalytics(e);
+            analytics.dependencyStatus = c.status;
+            analytics.dependencyStatusName = "UnavailableMissing";
         }
         engine::LogCapture log;
         FirebaseInit& init = e.activeScene().CreateObject("FirebaseInit").AddComponent<FirebaseInit>();
@@ -138,7 +138,7 @@ TEST_F(ServicesTest, PersistentCountersAndAdManagersKeepTheFirstInstance) {
     EXPECT_EQ(PlayCount::Instance()->count, 2);
     EXPECT_EQ(engine_.activeScene().Find("AdmobManager"), nullptr)
         << "the second ad manager removed its object";
-    EXPECT_EQ(ads_.interstitialLoads, 1) << "only the first manager loads";
+    EXPECT_EQ(ads_.interstitial.loads, 1) << "only the first manager loads";
 }
 
 class AdLayerTest : public ServicesTest {
@@ -157,9 +157,10 @@ class AdLayerTest : public ServicesTest {
 };
 
 TEST_F(AdLayerTest, AFailedRewardedLoadIsReportedOutsideDebugBuildsEvenBeforeAnalyticsIsReady) {
-    engine::Debug::SetDebugBuild(false);  // and no analytics SDK at all
-    ads_.rewardedFills = false;
-    ads_.interstitialFills = false;
+    engine::Debug::SetDebugBuild(false);
+    journal_.dependencyStatus = 1;  // the analytics start-up never completes
+    ads_.rewarded.fills = false;
+    ads_.interstitial.fills = false;
     LoadAds();
     ASSERT_EQ(events().size(), 1u) << "the interstitial error waits for analytics, the rewarded one does not";
     EXPECT_EQ(events()[0].name, "rewarded_ad_error");
@@ -186,7 +187,7 @@ TEST_F(AdLayerTest, TheRewardedCallbackRunsOnceWhenTheAdClosesAndTheNextAdLoads)
     EXPECT_EQ(calls, 0) << "the ad is still playing";
     engine_.TickFrames(3);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(ads_.rewardedLoads, 2);
+    EXPECT_EQ(ads_.rewarded.loads, 2);
     EXPECT_TRUE(controller().IsRewardedAdReady()) << "the replacement has loaded";
     std::vector<std::string> names;
     for (const auto& e : events()) names.push_back(e.name);
@@ -208,8 +209,8 @@ TEST_F(AdLayerTest, AClosedInterstitialIsReportedAndReplaced) {
     manager().ShowIntersitialAd();
     manager().CallbackAfterClosingInsterstitialAd();
     engine_.TickFrames(3);
-    EXPECT_EQ(ads_.interstitialShows, 1);
-    EXPECT_EQ(ads_.interstitialLoads, 2);
+    EXPECT_EQ(ads_.interstitial.shows, 1);
+    EXPECT_EQ(ads_.interstitial.loads, 2);
     ASSERT_EQ(events().size(), 1u);
     EXPECT_EQ(events()[0].name, "interstitial_ad");
     EXPECT_EQ(events()[0].parameters,

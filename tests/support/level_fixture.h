@@ -27,7 +27,8 @@
 #include "platform/prefs/prefs_store.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_module.h"
-#include "services/analytics.h"
+#include "platform/sdk/local_analytics.h"
+#include "platform/sdk/sdk_services.h"
 #include "ui/screen_manager.h"
 
 namespace testing_support {
@@ -157,7 +158,7 @@ class LevelFixture {
     engine::RenderModule& render = engine.AddModule<engine::RenderModule>(engine);
     engine::Audio& audio = engine.AddModule<engine::Audio>(engine);
     ResultJournal& results = engine.AddModule<ResultJournal>();
-    AnalyticsJournal& analytics = engine.AddModule<AnalyticsJournal>();
+    sdk::LocalAnalytics& analytics = sdk::InstallLocalAnalytics(engine);
     content::GameData data;
 };
 

@@ -6,6 +6,8 @@
 
 #include "content/ui_templates.h"
 #include "platform/core/log.h"
+#include "platform/sdk/local_ads.h"
+#include "platform/sdk/sdk_services.h"
 #include "platform/tween/tweens.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -14,7 +16,6 @@
 #include "progress/database/record_holders.h"
 #include "services/admob_manager.h"
 #include "services/firebase_init.h"
-#include "services/mobile_ads.h"
 #include "services/network_reachability.h"
 #include "services/play_count.h"
 #include "support/level_fixture.h"
@@ -102,7 +103,7 @@ class FlowFixture {
     LevelFixture level;
     engine::Engine& engine = level.engine;
     engine::Tweens& tweens = engine.AddModule<engine::Tweens>(engine);
-    MobileAds::MobileAdsStandIn& ads = engine.AddModule<MobileAds::MobileAdsStandIn>();
+    sdk::LocalAds& ads = sdk::InstallLocalAds(engine);
 
   private:
     bool wasDebug_ = engine::Debug::isDebugBuild();

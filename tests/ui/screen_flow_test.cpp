@@ -102,16 +102,16 @@ TEST_F(ScreenFlowTest, EveryThirdResultPopupOffersAnInterstitial) {
     for (Case c : {Case{true, 2}, Case{false, 0}}) {
         AdmobManager::Instance()->SetIsInterstitialAdShow(c.loaded);
         PlayCount::Instance()->count = 0;
-        f.ads.interstitialShows = 0;
+        f.ads.interstitial.shows = 0;
         std::vector<int> shownAfter;
         for (int popup = 1; popup <= 6; ++popup) {
-            const int before = f.ads.interstitialShows;
+            const int before = f.ads.interstitial.shows;
             f.popups().ShowPopupResult(false, -1, -1);
             f.engine.TickFrames(2);  // the shown ad closes and the next one loads
-            if (f.ads.interstitialShows > before) shownAfter.push_back(popup);
+            if (f.ads.interstitial.shows > before) shownAfter.push_back(popup);
             EXPECT_EQ(PlayCount::Instance()->count, popup % 3) << "popup " << popup;
         }
-        EXPECT_EQ(f.ads.interstitialShows, c.shows);
+        EXPECT_EQ(f.ads.interstitial.shows, c.shows);
         if (c.loaded) {
             EXPECT_EQ(shownAfter, (std::vector<int>{3, 6}));
         }
@@ -129,7 +129,7 @@ TEST_F(ScreenFlowTest, ABoostedWinAddsTheBoosterCoinInAll) {
     EXPECT_FALSE(f.resultPopup().GetComponent<engine::Canvas>()->enabled()) << "hidden while the ad plays";
     EXPECT_FALSE(f.ui().ActionLoadGame()->interactable());
     f.engine.Tick();  // the ad opens and closes
-    EXPECT_EQ(f.ads.rewardedShows, 1);
+    EXPECT_EQ(f.ads.rewarded.shows, 1);
     EXPECT_EQ(f.popups().totalCoinsCollect, 40);
     EXPECT_EQ(f.SavedCoins(), 65);
     EXPECT_TRUE(f.resultPopup().GetComponent<engine::Canvas>()->enabled());
@@ -149,7 +149,7 @@ TEST_F(ScreenFlowTest, WithoutANetworkTheBoostShowsTheOfflineNotice) {
     PopupDelay(true);
     ASSERT_TRUE(PressResultPopupButton(f.engine, "boost"));
     EXPECT_TRUE(f.popups().informAd->activeSelf());
-    EXPECT_EQ(f.ads.rewardedShows, 0);
+    EXPECT_EQ(f.ads.rewarded.shows, 0);
     EXPECT_TRUE(f.resultPopup().GetComponent<engine::Canvas>()->enabled());
     EXPECT_TRUE(f.ui().ActionCollectionCoinAndLoadGame()->interactable());
     f.popups().informAd->FindChild("Panel/OkButton")->GetComponent<engine::Button>()->Click();
@@ -161,21 +161,21 @@ TEST_F(ScreenFlowTest, WithoutANetworkTheBoostShowsTheOfflineNotice) {
 TEST(RewardedBoostTest, ARewardedAdThatCannotPlayWithdrawsTheBoost) {
     struct Case {
         const char* name;
-        MobileAds::ShowOutcome outcome;
+        sdk::LocalAds::ShowOutcome outcome;
         bool adLoaded;
         double withdrawnWithinSeconds;  // < 0: the ad pays instead
     };
     const Case cases[] = {
-        {"the ad layer never answers", MobileAds::ShowOutcome::NoReport, true,
+        {"the ad layer never answers", sdk::LocalAds::ShowOutcome::NoReport, true,
          PopupController::kAdOpenTimeoutSeconds + 0.05},
-        {"no ad was loaded", MobileAds::ShowOutcome::Close, false, 0},
-        {"the ad fails to show", MobileAds::ShowOutcome::FailToShow, true, -1},
+        {"no ad was loaded", sdk::LocalAds::ShowOutcome::Close, false, 0},
+        {"the ad fails to show", sdk::LocalAds::ShowOutcome::FailToShow, true, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FlowFixture g;
-        g.ads.rewardedShow = c.outcome;
-        g.ads.rewardedFills = c.adLoaded;
+        g.ads.rewarded.show = c.outcome;
+        g.ads.rewarded.fills = c.adLoaded;
         g.Load();
         AdmobManager::Instance()->SetIsRewardedAdShow(true);  // the flag promised an ad
         g.screen().ShowUIResult(true, 3, 25);
