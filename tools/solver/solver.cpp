@@ -25,10 +25,11 @@
 #include "platform/input/input.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/physics2d.h"
-#include "platform/prefs/data_prefs.h"
 #include "platform/render/render_module.h"
-#include "services/firebase_init.h"
-#include "services/mobile_ads.h"
+#include "platform/sdk/local_ads.h"
+#include "platform/sdk/local_analytics.h"
+#include "platform/sdk/sdk_services.h"
+#include "progress/util/saved_entries.h"
 #include "ui/screen_manager.h"
 
 namespace solve {
@@ -58,13 +59,13 @@ class LevelSession {
         Ensure<engine::RenderModule>(e, e);
         Ensure<engine::Physics2D>(e, e);
         journal_ = &Ensure<ResultJournal>(e);
-        Ensure<MobileAds::MobileAdsStandIn>(e);
-        Ensure<FirebaseSdk>(e);
+        sdk::InstallLocalAnalytics(e);
+        sdk::InstallLocalAds(e);
         content::Register(e);
         content::GameData data = content::LoadGameData(e);
         levelCount_ = data.maps ? static_cast<int>(data.maps->maps.size()) : 0;
         content::RegisterLevelScene(e, data);
-        DataPrefs::SaveData("current_map_index", std::to_string(level));
+        Util::SavedEntries::SetCurrentMapIndex(level);
     }
 
     engine::Engine& engine() { return app_->engine(); }
