@@ -1,5 +1,7 @@
 #include "content/car_templates.h"
 
+#include <string>
+
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 
@@ -9,6 +11,7 @@
 #include "driving/interpolated_sprite.h"
 #include "level/level_enums.h"
 #include "level/level_markers.h"
+#include "outcome/car_status_view.h"
 #include "outcome/player_info.h"
 #include "outcome/trigger_controller.h"
 #include "platform/assets/assets.h"
@@ -115,8 +118,33 @@ void BuildCar(const CarKind& kind, engine::Engine& engine, SceneObject& root) {
     info.SetAnimLoseEmotion(templates.Find("AnimLoseEmotion"));
 
     SceneObject& pin = root.AddChild("Pin");
-    pin.transform().SetLocalPosition({0, size.y * 0.5f + 0.3f, 0});
-    AddSprite(pin, engine, "Sprites/Points/pin", 0.56f, kEffectSortingOrder);
+    pin.transform().SetLocalPosition({0, size.y * 0.5f + 0.36f, 0});
+    AddSprite(pin, engine, "Sprites/Points/pin", 0.7f, kEffectSortingOrder);
+
+    // The category ring turns with the car (it is round); the badges stay upright above it.
+    SceneObject& ring = vehicle.AddChild("CategoryRing");
+    AddSprite(ring, engine, "Sprites/Points/ring_a", size.y * 1.15f, kCarSortingOrder - 1);
+    SceneObject& status = root.AddChild("Status");
+    auto& view = status.AddComponent<CarStatusView>();
+    SceneObject& badge = status.AddChild("PackageBadge");
+    badge.transform().SetLocalPosition({size.x * 0.5f + 0.12f, size.y * 0.25f, 0});
+    AddSprite(badge, engine, "Sprites/Points/package", 0.42f, kEffectSortingOrder);
+    SceneObject& fetch = status.AddChild("FetchMarker");
+    fetch.transform().SetLocalPosition({size.x * 0.5f + 0.12f, size.y * 0.25f, 0});
+    AddSprite(fetch, engine, "Sprites/Points/fetch_a", 0.42f, kEffectSortingOrder);
+    SceneObject& pips = status.AddChild("HitPoints");
+    pips.transform().SetLocalPosition({0, size.y * 0.5f + 0.16f, 0});
+    for (int i = 0; i < CarStatusView::kMaxPips; ++i) {
+        SceneObject& pip = pips.AddChild("Pip_" + std::to_string(i));
+        AddSprite(pip, engine, "Sprites/Points/pip_on", 0.2f, kEffectSortingOrder);
+        pip.SetActive(false);
+        view.pips.push_back(pip.GetComponent<engine::SpriteRenderer>());
+    }
+    view.vehicle = &vehicle;
+    view.pin = pin.GetComponent<engine::SpriteRenderer>();
+    view.ring = ring.GetComponent<engine::SpriteRenderer>();
+    view.packageBadge = &badge;
+    view.fetchMarker = fetch.GetComponent<engine::SpriteRenderer>();
 
     container.SetPlayer(&vehicle);
     container.pin = &pin;

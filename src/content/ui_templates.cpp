@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "content/play_controls_ui.h"
 #include "level/map_manager.h"
 #include "platform/assets/assets.h"
 #include "platform/core/engine.h"
@@ -493,6 +494,7 @@ void BuildScreenFlow(engine::Scene& scene) {
     controller.bonus = &bonus;
 
     Header header = BuildHeader(b, *hud, *strip);
+    BuildPlayControls(scene, *hud);
     auto& active = hud->AddComponent<ActiveManager>();
     active.ReplayIcon = header.replay;
     active.ShowLevelIngame = header.level;

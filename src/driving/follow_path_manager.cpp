@@ -8,6 +8,7 @@ void FollowPathManager::SetCurrentCar(FollowPath* car) {
 }
 
 void FollowPathManager::PathCompleted() {
+    started_ = true;
     if (FollowPath* car = currentCar.get()) car->SetPath(_points);
     if (engine::SceneObject* p = pin.get()) p->SetActive(false);
 }

@@ -17,6 +17,8 @@ class FollowPathManager : public engine::Component {
     void SetCurrentCar(FollowPath* car);
     // Gives the car its path and hides the pin; a missing car or pin is skipped.
     void PathCompleted();
+    // Whether the car has been given its path: from then on the drawn line can no longer be redrawn.
+    bool HasStarted() const { return started_; }
     // Destroys the pin and the cars and forgets the path.
     void ClearDataPath();
 
@@ -32,4 +34,5 @@ class FollowPathManager : public engine::Component {
     engine::Handle<engine::SceneObject> pin;
     std::vector<engine::Handle<engine::SceneObject>> _cars;
     std::vector<engine::Vec3> _points;
+    bool started_ = false;
 };

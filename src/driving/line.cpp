@@ -12,6 +12,7 @@
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
+#include "progress/util/saved_entries.h"
 #include "ui/tutorial_manager.h"
 
 void Line::Awake() {
@@ -19,6 +20,7 @@ void Line::Awake() {
     lineRenderer = GetComponent<engine::LineRenderer>();
     mapManager = engine().FindObjectOfType<MapManager>();
     input = engine().module<engine::Input>();
+    startWithGoButton_ = Util::SavedEntries::StartWithGoButton();
 }
 
 void Line::OnEnable() {
@@ -54,9 +56,13 @@ engine::Vec3 Line::ToWorld(engine::Vec2 screenPx) const {
 }
 
 void Line::Update() {
-    if (isLineCompleted) return;
-    if (!input || input->touchCount() == 0) return;
+    if (!input || (isLineCompleted && completedFrame_ == 0)) return;
+    if (input->touchCount() == 0) return;
     const engine::Touch& touch = input->GetTouch(0);
+    if (isLineCompleted) {
+        TakeRedrawTap(touch);
+        return;
+    }
     FollowPathManager* manager = followPathManager.get();
     const bool hasPoints = manager && !manager->Points().empty();
     if (touch.phase == engine::TouchPhase::Began && touchId == -1) {
@@ -153,20 +159,73 @@ bool Line::IsLineInsideMapBounds(engine::Vec3 startPoint2D, engine::Vec3 endPoin
 
 void Line::GetClickComplete() {
     isLineCompleted = true;
+    completedFrame_ = engine().clock().frameCount();
     MapManager* manager = mapManager.get();
     if (!manager) return;
     if (manager->Round().PathDrawn()) {
         if (TutorialManager* tutorial = tutorialManager.get()) tutorial->setActiveTut();
-        StartRoutine(StartCars());
+        if (startWithGoButton_) return;
+        startPending_ = true;
+        startRoutine_ = StartRoutine(StartCars());
     }
 }
 
 engine::Routine Line::StartCars() {
     co_await engine::Wait(kStartDelaySeconds);
+    startPending_ = false;
+    HandPathsToCars();
+}
+
+void Line::HandPathsToCars() {
     MapManager* manager = mapManager.get();
-    if (!manager) co_return;
+    if (!manager) return;
     // A copy, so that nothing a car does on receiving its path can disturb the loop.
     std::vector<engine::Handle<FollowPathManager>> paths = manager->FollowPaths();
     for (auto& path : paths)
-        if (FollowPathManager* p = path.get()) p->PathCompleted();
+        if (FollowPathManager* p = path.get(); p && !p->HasStarted()) p->PathCompleted();
+}
+
+bool Line::CarsStarted() const {
+    MapManager* manager = mapManager.get();
+    if (!manager) return false;
+    for (auto& path : manager->FollowPaths())
+        if (FollowPathManager* p = path.get(); p && p->HasStarted()) return true;
+    return false;
+}
+
+bool Line::CanRedraw() const {
+    return isLineCompleted && completedFrame_ != 0 && !CarsStarted();
+}
+
+bool Line::TakeRedrawTap(const engine::Touch& touch) {
+    if (touch.phase != engine::TouchPhase::Began || touchId != -1 || !CanRedraw()) return false;
+    engine::SceneObject* car = Car();
+    if (!car || engine::Vec3::Distance(ToWorld(touch.position), car->transform().position()) > kStartRadius)
+        return false;
+    ClearDrawnLine();
+    // The tap itself draws nothing: the line follows this finger, with no points, until it lifts.
+    touchId = touch.fingerId;
+    if (engine::SceneObject* c = Car()) _carDrawStatus[c->name()] = false;
+    return true;
+}
+
+void Line::ClearDrawnLine() {
+    if (!CanRedraw()) return;
+    MapManager* manager = mapManager.get();
+    if (manager) {
+        for (auto& path : manager->FollowPaths()) {
+            Line* line = path ? path->GetComponent<Line>() : nullptr;
+            if (line && line->startPending_) {
+                line->StopRoutine(line->startRoutine_);
+                line->startPending_ = false;
+            }
+        }
+        manager->SetLineUserDraw(manager->LineUserDraw() - 1);
+    }
+    if (FollowPathManager* paths = followPathManager.get()) paths->Points().clear();
+    if (engine::LineRenderer* strip = lineRenderer.get()) strip->SetPositionCount(0);
+    isLineCompleted = false;
+    completedFrame_ = 0;
+    stopDrawLine = true;
+    touchId = -1;
 }

@@ -14,6 +14,7 @@
 namespace engine {
 class Input;
 class LineRenderer;
+struct Touch;
 }  // namespace engine
 
 class FollowPathManager;
@@ -48,12 +49,30 @@ class Line : public engine::Component {
     bool IsLineCompleted() const { return isLineCompleted; }
     void SetIsLineCompleted(bool value) { isLineCompleted = value; }
 
+    // Redraw before the start: a line the player completed (not one held back from outside) can be
+    // cleared until the cars start, by a tap on its car or by the undo button. Clearing takes it off the
+    // completion count and calls off a start that was waiting.
+    bool CanRedraw() const;
+    void ClearDrawnLine();
+    // The frame the player completed the line on (0 when not completed by drawing); undo clears the
+    // latest, and one stroke that completed two lines clears both.
+    long long CompletedFrame() const { return completedFrame_; }
+    // Gives every car of the level its path at once: the end of the start delay, and the Go button.
+    void HandPathsToCars();
+    // Whether this line waits out the start delay before handing the paths over.
+    bool StartPending() const { return startPending_; }
+    // With the "Start with a Go button" setting the last line starts nothing: the Go button does.
+    void SetStartWithGoButton(bool on) { startWithGoButton_ = on; }
+
   private:
     void MarkCarsDrawable();
     // Whether this line draws the cue for a stroke that begins away from the cars.
     bool ShowsStartCue(engine::Vec3 touchWorld) const;
     engine::Vec3 ToWorld(engine::Vec2 screenPx) const;
     engine::SceneObject* Car() const;
+    // A touch that begins on the car of a completed line clears the line; true when it did.
+    bool TakeRedrawTap(const engine::Touch& touch);
+    bool CarsStarted() const;
 
     engine::Handle<engine::LineRenderer> lineRenderer;
     engine::Handle<TutorialManager> tutorialManager;
@@ -65,4 +84,8 @@ class Line : public engine::Component {
     bool stopDrawLine = true;
     int32_t touchId = -1;
     engine::Input* input = nullptr;  // the engine's module, which outlives every scene
+    long long completedFrame_ = 0;
+    bool startPending_ = false;
+    bool startWithGoButton_ = false;
+    engine::RoutineId startRoutine_;
 };

@@ -22,6 +22,8 @@ class DataUtils {
     // The two volume switches, in decibels, kept as float entries.
     static constexpr const char* MusicVolumeKey = "MusicVolumeKey";
     static constexpr const char* SoundEffectsVolumeKey = "SoundEffectsVolumeKey";
+    // 1 when the cars wait for the Go button after the last line, 0 (the default) to start on their own.
+    static constexpr const char* StartWithGoButton = "start_with_go_button";
     // Keys needed for one bonus popup.
     static constexpr int32_t totalKeysPerBounus = 3;
 };

@@ -159,6 +159,22 @@ void SavedEntries::SetPlayerSelected(int32_t index) {
     Flush();
 }
 
+bool SavedEntries::StartWithGoButton() {
+    const auto entry = ReadInt(DataUtils::StartWithGoButton);
+    if (entry.state != State::Present) return false;
+    if (entry.value != 0 && entry.value != 1) {
+        ReportBadValue(DataUtils::StartWithGoButton, fmt::format("{}, neither 0 nor 1", entry.value),
+                       "0 (the cars start on their own)");
+        return false;
+    }
+    return entry.value == 1;
+}
+
+void SavedEntries::SetStartWithGoButton(bool on) {
+    engine::PrefsStore::Current().SetInt(DataUtils::StartWithGoButton, on ? 1 : 0);
+    Flush();
+}
+
 std::string SavedEntries::VehicleKey(std::string_view playerID, std::string_view suffix) {
     return std::string(playerID) + std::string(suffix);
 }

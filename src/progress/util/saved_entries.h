@@ -79,6 +79,10 @@ class SavedEntries {
     // the level that follows.
     static void SetPlayerSelected(int32_t index);
 
+    // "start_with_go_button" as an integer: true for 1; false when missing, 0 or unusable.
+    static bool StartWithGoButton();
+    static void SetStartWithGoButton(bool on);
+
     // playerID is the decimal text of the vehicle kind's index.
     static std::string VehicleKey(std::string_view playerID, std::string_view suffix);
     // The saved stat of a vehicle kind, or authored (the value the kind already has) when there is none

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/headless_runner.h"
+#include "content/level_scene.h"
+#include "content/ui_templates.h"
+#include "driving/follow_path.h"
+#include "driving/follow_path_manager.h"
+#include "driving/line.h"
+#include "level/map_manager.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics2d.h"
+#include "platform/prefs/player_prefs.h"
+#include "platform/prefs/prefs_store.h"
+#include "platform/render/camera.h"
+#include "platform/render/render_module.h"
+#include "platform/tween/tweens.h"
+#include "platform/ui/button.h"
+#include "progress/database/record_holders.h"
+#include "progress/util/saved_entries.h"
+#include "services/mobile_ads.h"
+#include "ui/play_controls.h"
+#include "ui/play_speed.h"
+#include "ui/screen_manager.h"
+
+// The player's controls in a real level scene: redrawing a line by tapping its car, undo, the Go-button
+// setting, pause and double speed. Touches go through the input module as a finger's would.
+namespace {
+
+std::vector<content::ScriptStroke> Solution(int level) {
+    std::vector<content::ScriptStroke> strokes;
+    const std::string file =
+        fmt::format("{}/scenarios/solutions/level_{:02}.json", STREETSCRIBE_TESTS_DIR, level);
+    EXPECT_EQ(content::ParseStrokeScript(file, strokes), "");
+    return strokes;
+}
+
+class PlayControlsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        store_.OpenInMemory();
+        engine::PrefsStore::Install(&store_);
+        Database::ForgetLiveRecords();
+    }
+    void TearDown() override {
+        e_.reset();
+        engine::PrefsStore::Install(nullptr);
+    }
+
+    void Load(int levelIndex) {
+        e_ = std::make_unique<engine::Engine>();
+        e_->AddModule<engine::Input>(*e_);
+        e_->AddModule<engine::Physics2D>(*e_);
+        e_->AddModule<engine::Audio>(*e_);
+        e_->AddModule<engine::Tweens>(*e_);
+        e_->AddModule<engine::RenderModule>(*e_);
+        e_->AddModule<MobileAds::MobileAdsStandIn>();
+        results_ = &e_->AddModule<ResultJournal>();
+        content::GameData data = content::LoadGameData(*e_);
+        content::RegisterLevelSceneWithFlow(*e_, data);
+        engine::PlayerPrefs::SetString("current_map_index", std::to_string(levelIndex));
+        e_->LoadSceneNow(MapManager::kLevelScene);
+        e_->Tick();  // the level loader spawns the cars in its first late tick
+        map_ = e_->FindObjectOfType<MapManager>();
+        controls_ = e_->FindObjectOfType<PlayControls>();
+        ASSERT_NE(map_, nullptr);
+        ASSERT_NE(controls_, nullptr);
+    }
+
+    // Plays one stroke of a solution (map frame) from this frame on, one point per frame, then lifts.
+    void Draw(const content::ScriptStroke& stroke) {
+        auto s = stroke;
+        s.frame = e_->clock().frameCount() + 1;
+        content::AddStrokeInput(*e_, {s});
+        e_->TickFrames(static_cast<int>(s.points.size()) + 2);
+    }
+    // A tap on car i where it stands.
+    void TapCar(int i) {
+        engine::Vec3 at = Car(i).transform().position();
+        engine::Vec3 screen = engine::Camera::main(*e_)->WorldToScreenPoint(at);
+        content::ScriptStroke tap;
+        tap.space = content::ScriptStroke::Space::Screen;
+        tap.frame = e_->clock().frameCount() + 1;
+        tap.points = {{screen.x, screen.y}};
+        content::AddStrokeInput(*e_, {tap});
+        e_->TickFrames(2);
+    }
+    FollowPathManager& Path(int i) { return *map_->FollowPaths().at(i); }
+    Line& LineOf(int i) { return *Path(i).GetComponent<Line>(); }
+    engine::SceneObject& Car(int i) { return Path(i).currentCar->gameObject(); }
+    bool Started() {
+        for (auto& p : map_->FollowPaths())
+            if (p->HasStarted()) return true;
+        return false;
+    }
+    bool Shown(const engine::Handle<engine::Button>& b) { return b && b->gameObject().activeInHierarchy(); }
+    // Ticks until a result is reported (or the budget runs out); the number of frames it took.
+    int FramesToResult(int budget) {
+        for (int i = 1; i <= budget; ++i) {
+            e_->Tick();
+            if (!results_->entries.empty()) return i;
+        }
+        return -1;
+    }
+
+    engine::PrefsStore store_;
+    std::unique_ptr<engine::Engine> e_;
+    ResultJournal* results_ = nullptr;
+    MapManager* map_ = nullptr;
+    PlayControls* controls_ = nullptr;
+};
+
+TEST_F(PlayControlsTest, TappingACarClearsItsLineAndARedrawnLineWins) {
+    Load(1);  // level 2: two cars
+    auto solution = Solution(2);
+    // A wrong line for the first car: a short stroke up its road.
+    content::ScriptStroke wrong = solution[0];
+    wrong.points.resize(8);
+    Draw(wrong);
+    EXPECT_EQ(map_->LineUserDraw(), 1);
+    EXPECT_TRUE(LineOf(0).IsLineCompleted());
+    EXPECT_TRUE(controls_->undoButton->interactable());
+
+    TapCar(0);
+    EXPECT_EQ(map_->LineUserDraw(), 0);
+    EXPECT_FALSE(LineOf(0).IsLineCompleted());
+    EXPECT_TRUE(Path(0).Points().empty());
+    EXPECT_FALSE(controls_->undoButton->interactable()) << "nothing left to undo";
+
+    Draw(solution[0]);
+    Draw(solution[1]);
+    EXPECT_EQ(map_->LineUserDraw(), 2);
+    ASSERT_GT(FramesToResult(1500), 0);
+    EXPECT_TRUE(results_->entries.front().isWin);
+}
+
+TEST_F(PlayControlsTest, UndoClearsTheLatestLineAndNothingOnceTheCarsStart) {
+    Load(1);
+    auto solution = Solution(2);
+    Draw(solution[0]);
+    Draw(solution[1]);
+    EXPECT_EQ(map_->LineUserDraw(), 2);
+    controls_->Undo();  // within the start delay: the start is called off
+    EXPECT_EQ(map_->LineUserDraw(), 1);
+    EXPECT_TRUE(LineOf(0).IsLineCompleted());
+    EXPECT_FALSE(LineOf(1).IsLineCompleted());
+    e_->TickFrames(60);
+    EXPECT_FALSE(Started());
+
+    Draw(solution[1]);
+    e_->TickFrames(31);
+    ASSERT_TRUE(Started());
+    EXPECT_FALSE(Shown(controls_->undoButton));
+    const size_t points = Path(1).Points().size();
+    controls_->Undo();
+    TapCar(0);
+    EXPECT_EQ(map_->LineUserDraw(), 2);
+    EXPECT_EQ(Path(1).Points().size(), points);
+    EXPECT_TRUE(LineOf(0).IsLineCompleted());
+}
+
+TEST_F(PlayControlsTest, WithoutTheGoSettingTheCarsStartHalfASecondAfterTheLastLine) {
+    Load(0);
+    content::ScriptStroke stroke = Solution(1)[0];
+    stroke.frame = e_->clock().frameCount() + 1;
+    content::AddStrokeInput(*e_, {stroke});
+    while (map_->LineUserDraw() == 0) e_->Tick();
+    const double completedAt = e_->clock().time();
+    while (!Started()) e_->Tick();
+    EXPECT_NEAR(e_->clock().time() - completedAt, Line::kStartDelaySeconds, 1.0 / 60 + 1e-6);
+    EXPECT_GE(e_->clock().time() - completedAt, Line::kStartDelaySeconds - 1e-6);
+    EXPECT_FALSE(Shown(controls_->goButton));
+}
+
+TEST_F(PlayControlsTest, WithTheGoSettingTheCarsWaitForTheGoButton) {
+    Util::SavedEntries::SetStartWithGoButton(true);
+    Load(0);
+    Draw(Solution(1)[0]);
+    e_->TickFrames(120);
+    EXPECT_FALSE(Started());
+    EXPECT_TRUE(Shown(controls_->goButton));
+    controls_->goButton->Click();
+    EXPECT_TRUE(Started());
+    e_->Tick();
+    EXPECT_FALSE(Shown(controls_->goButton));
+    EXPECT_TRUE(Shown(controls_->pauseButton));
+    EXPECT_TRUE(Shown(controls_->speedButton));
+}
+
+TEST_F(PlayControlsTest, ABadGoSettingFallsBackToStartingOnTheirOwn) {
+    engine::PlayerPrefs::SetInt("start_with_go_button", 7);
+    EXPECT_FALSE(Util::SavedEntries::StartWithGoButton());
+}
+
+TEST_F(PlayControlsTest, DoubleSpeedEndsTheLevelInHalfTheFramesAtTheSameGameTime) {
+    struct Run {
+        int frames;
+        double gameTime;
+        engine::Vec3 carAt;
+    };
+    auto play = [&](bool twice) {
+        Load(0);
+        Draw(Solution(1)[0]);
+        while (!Started()) e_->Tick();
+        const long long startFrame = e_->clock().frameCount();
+        const double startTime = e_->clock().time();
+        if (twice) controls_->speedButton->Click();
+        const int frames = FramesToResult(1500);
+        EXPECT_GT(frames, 0);
+        Run run{static_cast<int>(e_->clock().frameCount() - startFrame), e_->clock().time() - startTime,
+                Car(0).transform().position()};
+        EXPECT_TRUE(results_->entries.front().isWin);
+        return run;
+    };
+    const Run normal = play(false);
+    const Run fast = play(true);
+    EXPECT_NEAR(fast.frames, normal.frames / 2.0, 2);
+    // Both runs take the same physics ticks; game time agrees to within one frame of the faster run.
+    EXPECT_NEAR(fast.gameTime, normal.gameTime, 2.0 / 60 + 1e-6);
+    EXPECT_NEAR(fast.carAt.x, normal.carAt.x, 1e-4);
+    EXPECT_NEAR(fast.carAt.y, normal.carAt.y, 1e-4);
+}
+
+TEST_F(PlayControlsTest, PauseStopsTimeUntilResumedAndTheChosenSpeedIsKept) {
+    Load(0);
+    Draw(Solution(1)[0]);
+    while (!Started()) e_->Tick();
+    e_->TickFrames(20);
+    controls_->speedButton->Click();
+    controls_->pauseButton->Click();
+    PlaySpeed& speed = *controls_->playSpeed;
+    EXPECT_TRUE(controls_->pausePanel->activeInHierarchy());
+    const engine::Vec3 before = Car(0).transform().position();
+    const double timeBefore = e_->clock().time();
+    e_->TickFrames(90);
+    EXPECT_EQ(e_->clock().time(), timeBefore);
+    EXPECT_EQ(Car(0).transform().position().y, before.y);
+    EXPECT_EQ(speed.ChosenTimeScale(), 0);
+
+    // Something else stopping time (the app losing focus) puts the player's choice back afterwards.
+    e_->clock().SetTimeScale(0);
+    e_->FindObjectOfType<PlayControls>()->Resume();
+    EXPECT_FALSE(controls_->pausePanel->activeInHierarchy());
+    EXPECT_EQ(e_->clock().timeScale(), PlaySpeed::kDoubleSpeed);
+    e_->clock().SetTimeScale(0);
+    speed.Apply();
+    EXPECT_EQ(e_->clock().timeScale(), PlaySpeed::kDoubleSpeed);
+    e_->TickFrames(5);
+    EXPECT_NE(Car(0).transform().position().y, before.y);
+}
+
+TEST_F(PlayControlsTest, RestartFromThePausePanelLeavesTimeRunning) {
+    Load(0);
+    Draw(Solution(1)[0]);
+    while (!Started()) e_->Tick();
+    controls_->Pause();
+    controls_->Restart();
+    for (int i = 0; i < 30 && e_->FindObjectOfType<MapManager>() == map_; ++i) e_->Tick();
+    EXPECT_NE(e_->FindObjectOfType<MapManager>(), map_) << "the pre-loaded copy replaced the level";
+    EXPECT_EQ(e_->clock().timeScale(), 1);
+}
+
+}  // namespace
