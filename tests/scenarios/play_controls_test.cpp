@@ -22,11 +22,12 @@
 #include "platform/prefs/prefs_store.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_module.h"
+#include "platform/sdk/local_ads.h"
+#include "platform/sdk/sdk_services.h"
 #include "platform/tween/tweens.h"
 #include "platform/ui/button.h"
 #include "progress/database/record_holders.h"
 #include "progress/util/saved_entries.h"
-#include "services/mobile_ads.h"
 #include "ui/play_controls.h"
 #include "ui/play_speed.h"
 #include "ui/screen_manager.h"
@@ -62,11 +63,11 @@ class PlayControlsTest : public ::testing::Test {
         e_->AddModule<engine::Audio>(*e_);
         e_->AddModule<engine::Tweens>(*e_);
         e_->AddModule<engine::RenderModule>(*e_);
-        e_->AddModule<MobileAds::MobileAdsStandIn>();
+        sdk::InstallLocalAds(*e_);
         results_ = &e_->AddModule<ResultJournal>();
         content::GameData data = content::LoadGameData(*e_);
         content::RegisterLevelSceneWithFlow(*e_, data);
-        engine::PlayerPrefs::SetString("current_map_index", std::to_string(levelIndex));
+        Util::SavedEntries::SetCurrentMapIndex(levelIndex);
         e_->LoadSceneNow(MapManager::kLevelScene);
         e_->Tick();  // the level loader spawns the cars in its first late tick
         map_ = e_->FindObjectOfType<MapManager>();
