@@ -1,6 +1,6 @@
 // Cost of one preference write, buffered and flushed, on a store in a temporary folder.
 // Floor: one bare INSERT OR REPLACE in its own transaction through sqlite3 directly, on a file with the
-// store's settings (WAL, synchronous=NORMAL, same table), measured in the same run.
+// store's settings (exclusive locking, WAL, synchronous=FULL, same table), measured in the same run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -71,7 +71,7 @@ void BM_PrefsWrite_FloorSqliteUpsert(benchmark::State& state) {
     if (dir.Path().empty() || sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
         sqlite3_exec(
             db,
-            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+            "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
             "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value);",
             nullptr, nullptr, nullptr) != SQLITE_OK) {
         state.SkipWithError("cannot open a bare sqlite3 file");

@@ -2,8 +2,7 @@
 
 #include "ui/scripted_presses.h"
 
-#include <sqlite3.h>
-
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -212,34 +211,22 @@ ordered_json SoundsReport(engine::Engine& e) {
 // Every entry of the saved store, read back from its file after the store has been flushed.
 ordered_json PrefsReport() {
     ordered_json prefs = ordered_json::object();
-    engine::PrefsStore& store = engine::PrefsStore::Current();
-    store.Save();
-    const std::string file = store.FilePath();
-    if (file.empty()) return prefs;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        engine::Debug::LogError(fmt::format("{}: cannot be read back for the report", file));
-        sqlite3_close(db);
-        return prefs;
+    for (const engine::PrefsStore::Row& row : engine::PrefsStore::Current().Rows()) {
+        const auto* whole = std::get_if<long long>(&row.value);
+        const auto* real = std::get_if<double>(&row.value);
+        const auto* text = std::get_if<std::string>(&row.value);
+        if (row.type == "int")
+            prefs[row.key] = whole                                     ? static_cast<int>(*whole)
+                             : real && std::fabs(*real) < 2147483648.0 ? static_cast<int>(*real)
+                                                                       : 0;
+        else if (row.type == "float")
+            prefs[row.key] = real ? *real : whole ? static_cast<double>(*whole) : 0.0;
+        else
+            prefs[row.key] = text    ? *text
+                             : whole ? std::to_string(*whole)
+                             : real  ? fmt::format("{}", *real)
+                                     : "";
     }
-    sqlite3_stmt* rows = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs ORDER BY key", -1, &rows, nullptr) ==
-        SQLITE_OK) {
-        while (sqlite3_step(rows) == SQLITE_ROW) {
-            std::string key = reinterpret_cast<const char*>(sqlite3_column_text(rows, 0));
-            std::string type = reinterpret_cast<const char*>(sqlite3_column_text(rows, 1));
-            if (type == "int")
-                prefs[key] = sqlite3_column_int(rows, 2);
-            else if (type == "float")
-                prefs[key] = sqlite3_column_double(rows, 2);
-            else
-                prefs[key] = sqlite3_column_text(rows, 2)
-                                 ? reinterpret_cast<const char*>(sqlite3_column_text(rows, 2))
-                                 : "";
-        }
-    }
-    sqlite3_finalize(rows);
-    sqlite3_close(db);
     return prefs;
 }
 

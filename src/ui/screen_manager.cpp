@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "audio/audio_manager.h"
 #include "effects/particle_manager.h"
 #include "level/map_manager.h"
@@ -48,13 +50,16 @@ engine::Routine ScreenManager::ShowUIResultRoutine(bool isWin, int32_t star, int
             "ScreenManager: no PopupController in the scene; the result popup cannot be shown");
         co_return;
     }
+    // A win's coins (awarded by the popup), next level index and keys (counted when the level was won)
+    // reach the disk in one commit: a save that fails part-way can never pay a level's coins twice.
+    std::optional<engine::PrefsTransaction> winSave;
+    if (isWin) winSave.emplace();
     popups->ShowPopupResult(isWin, star, coin);
     DesTroyGamePlay();  // ends this routine at its next wait: the steps below still run
     ParticleManager::DestroyParticleWinSystems();
     if (isWin) {
         if (::MapManager* map = _mapManager.get()) map->setCurrentMapIndex();
-        // The coins are in the store already; the next level index joins them on disk now.
-        engine::PrefsStore::Current().Save();
+        winSave->Commit();
         PlaySound("winSfx");
         SendLevelEvent("total_success", "success");
     } else {
@@ -74,9 +79,10 @@ engine::Routine ScreenManager::ShowUIBonusRoutine(int32_t stars, int32_t coins) 
         co_return;
     }
     PlaySound("winSfx");
+    engine::PrefsTransaction winSave;  // the next level index and the keys together
     popups->ShowPopupBonus(stars, coins);
     if (::MapManager* map = _mapManager.get()) map->setCurrentMapIndex();
-    engine::PrefsStore::Current().Save();
+    winSave.Commit();
     ArmLoadAction(true);
     DesTroyGamePlay();
 }

@@ -7,6 +7,9 @@
 
 #include "flow_fixture.h"
 #include "progress/util/data_utils.h"
+#include "progress/util/saved_entries.h"
+#include "support/faulty_vfs.h"
+#include "support/prefs_on_disk.h"
 #include "ui/scripted_presses.h"
 #include "ui/ui_bonus.h"
 
@@ -219,6 +222,29 @@ TEST_F(ScreenFlowTest, TheBonusPathWaitsLongerAndSendsNoLevelEvent) {
     EXPECT_TRUE(f.EventNames().empty());
     ASSERT_TRUE(f.Press("load"));
     EXPECT_EQ(f.map().currentMapIndex, 1);
+}
+
+TEST_F(ScreenFlowTest, AWinSavesItsCoinsNextLevelAndKeysInOneCommit) {
+    const auto dir = std::filesystem::temp_directory_path() / ("win_commit_" + std::to_string(::getpid()));
+    faulty_vfs::Install();
+    ASSERT_TRUE(f.level.store.Open(dir.string()));
+    Database::ForgetLiveRecords();
+    f.level.store.SetString("warm", "the log exists");
+    ASSERT_TRUE(f.level.store.Save());
+    Util::SavedEntries::SetKeyCounter(2);  // counted, unsaved, when the level was won
+
+    faulty_vfs::syncs = 0;
+    f.screen().ShowUIResult(true, 3, 25);
+    ASSERT_TRUE(f.RunUntilPopup());
+    EXPECT_EQ(faulty_vfs::syncs, 1) << "one commit for the whole win";
+    auto disk = prefs_on_disk::Open(dir.string());
+    EXPECT_EQ(disk->GetString(Util::DataUtils::CurrencyData), "{\"coin\":25,\"ruby\":0}");
+    EXPECT_EQ(disk->GetString(Util::DataUtils::CurrentMapIndex), "1");
+    EXPECT_EQ(disk->GetString(Util::DataUtils::KeyStorageData), "2");
+
+    f.level.store.OpenInMemory();
+    faulty_vfs::Remove();
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ScriptedPressesTest, AScriptListsPressesByFrameAndButton) {

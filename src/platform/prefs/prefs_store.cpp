@@ -58,7 +58,7 @@ const char* StorageName(int storage) {
 
 }  // namespace
 
-PrefsStore::PrefsStore() = default;
+PrefsStore::PrefsStore(Durability durability) : durability_(durability) {}
 
 PrefsStore::~PrefsStore() {
     PrefsStore* self = this;
@@ -121,10 +121,18 @@ bool PrefsStore::OpenFile(const std::string& path) {
     OpenResult result = TryOpen(path, why);
     if (result == OpenResult::Ok) return true;
 
-    // Only a file that is there and cannot be read as a store is moved aside. A locked or read-only file
-    // stays where it is, so the progress in it is still found next run.
+    // Only a file that is there and cannot be read as a store is moved aside. A file that cannot be
+    // written (a full disk, a read-only folder) stays where it is and is read, so the player's progress
+    // is still shown and played, and found again next run.
     if (result == OpenResult::Unusable && existed && MoveAside(path, why)) {
         if (TryOpen(path, why) == OpenResult::Ok) return true;
+    } else if (result == OpenResult::Failed && existed) {
+        std::string readOnlyWhy;
+        if (TryOpen(path, readOnlyWhy, /*readOnly=*/true) == OpenResult::Ok) {
+            Debug::LogError("prefs: cannot write to " + path + " (" + why +
+                            "); saved progress is read from it, but nothing will be saved this run");
+            return true;
+        }
     }
     Debug::LogError("prefs: cannot use " + path + " (" + why +
                     "); preferences are kept in memory and will not be saved this run");
@@ -133,7 +141,7 @@ bool PrefsStore::OpenFile(const std::string& path) {
     return false;
 }
 
-PrefsStore::OpenResult PrefsStore::TryOpen(const std::string& path, std::string& why) {
+PrefsStore::OpenResult PrefsStore::TryOpen(const std::string& path, std::string& why, bool readOnly) {
     CloseHandle();
     auto fail = [&](int rc) {
         why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -142,18 +150,33 @@ PrefsStore::OpenResult PrefsStore::TryOpen(const std::string& path, std::string&
             case SQLITE_CORRUPT:
             case SQLITE_NOTADB:
             case SQLITE_FORMAT:
-            case SQLITE_CANTOPEN:
             case SQLITE_ERROR:  // e.g. a prefs table with another layout
                 return OpenResult::Unusable;
+            case SQLITE_CANTOPEN:
+                // The file cannot be opened for writing (or at all): reading it may still work. Only a
+                // file that cannot even be read is moved aside (e.g. a folder in its place).
+                return readOnly ? OpenResult::Unusable : OpenResult::Failed;
             default:
                 return OpenResult::Failed;
         }
     };
 
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const bool memory = path == kMemory;
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // A file opened only for reading cannot take the write lock that exclusive locking asks for; without
+    // file locks (the game is the file's only user) its WAL index still lives in heap memory.
+    const char* vfs = readOnly && sqlite3_vfs_find("unix-none") ? "unix-none" : nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, vfs);
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 2000);
+
+    // Set before the first read, so that a file already in WAL mode never maps a -shm file: the game is
+    // the file's only user, and the WAL index then lives in heap memory.
+    if (!memory) {
+        rc = sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return fail(rc);
+    }
 
     // Reading the header and every page catches garbage bytes and damaged trees before anything is used.
     sqlite3_stmt* check = nullptr;
@@ -173,11 +196,12 @@ PrefsStore::OpenResult PrefsStore::TryOpen(const std::string& path, std::string&
         return OpenResult::Unusable;
     }
 
-    const bool memory = path == kMemory;
-    rc = sqlite3_exec(
-        db_, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)",
-        nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(rc);
+    if (!readOnly) {
+        rc = sqlite3_exec(
+            db_, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)",
+            nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return fail(rc);
+    }
 
     struct {
         sqlite3_stmt** stmt;
@@ -194,7 +218,7 @@ PrefsStore::OpenResult PrefsStore::TryOpen(const std::string& path, std::string&
     }
 
     // Switched only once the file is known to be ours, so a foreign file is moved aside unchanged.
-    if (!memory) {
+    if (!memory && !readOnly) {
         sqlite3_stmt* mode = nullptr;
         rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
@@ -211,14 +235,20 @@ PrefsStore::OpenResult PrefsStore::TryOpen(const std::string& path, std::string&
                               "'); saves are slower but still safe");
         }
     }
-    // NORMAL: a commit reaches the operating system before Save() returns (survives a killed process);
-    // only a power cut can undo the most recent commits, and never leaves a damaged file.
-    rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    // FULL: each commit is synced to the disk before Save() returns, so a power cut cannot undo a save
+    // the game has acknowledged (NORMAL would leave the last commits in the operating system's cache).
+    const char* sync = durability_ == Durability::Full     ? "PRAGMA synchronous=FULL"
+                       : durability_ == Durability::Normal ? "PRAGMA synchronous=NORMAL"
+                                                           : "PRAGMA synchronous=OFF";
+    rc = sqlite3_exec(db_, sync, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
 
-    if (!memory && sqlite3_db_readonly(db_, "main") == 1) {
-        Debug::LogWarning("prefs: " + path +
-                          " is read-only; values can be read but changes will not be saved");
+    readOnly_ = readOnly;
+    if (!memory && !readOnly && sqlite3_db_readonly(db_, "main") == 1) {
+        // SQLite fell back to reading a file it may not write (its permissions).
+        readOnly_ = true;
+        Debug::LogError("prefs: " + path +
+                        " is read-only; saved progress is read from it, but nothing will be saved this run");
     }
     path_ = memory ? "" : path;
     return OpenResult::Ok;
@@ -257,11 +287,13 @@ void PrefsStore::CloseHandle() {
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
+    readOnly_ = false;
 }
 
 void PrefsStore::Close() {
-    const bool saved = Save();
     std::lock_guard lock(mutex_);
+    transactionDepth_ = 0;  // closing writes whatever an open transaction holds
+    const bool saved = SaveLocked();
     if (!saved) {
         Debug::LogError("prefs: " + std::to_string(pending_.size() + (pendingDeleteAll_ ? 1 : 0)) +
                         " unsaved changes to " + (path_.empty() ? std::string("the store") : path_) +
@@ -275,6 +307,11 @@ void PrefsStore::Close() {
 bool PrefsStore::IsOpen() const {
     std::lock_guard lock(mutex_);
     return db_ != nullptr;
+}
+
+bool PrefsStore::IsReadOnly() const {
+    std::lock_guard lock(mutex_);
+    return readOnly_;
 }
 
 std::string PrefsStore::FilePath() const {
@@ -426,8 +463,14 @@ void PrefsStore::DeleteAll() {
 
 bool PrefsStore::Save() {
     std::lock_guard lock(mutex_);
+    if (transactionDepth_ > 0) return true;  // the transaction's commit writes the changes
+    return SaveLocked();
+}
+
+bool PrefsStore::SaveLocked() {
     if (pending_.empty() && !pendingDeleteAll_) return true;
     if (!db_) return false;
+    if (readOnly_) return false;  // reported once, when the file was opened
 
     auto fail = [&]() {
         const std::string reason = sqlite3_errmsg(db_);
@@ -466,6 +509,70 @@ bool PrefsStore::Save() {
     pending_.clear();
     pendingDeleteAll_ = false;
     return true;
+}
+
+std::vector<PrefsStore::Row> PrefsStore::Rows() {
+    std::lock_guard lock(mutex_);
+    if (transactionDepth_ == 0) SaveLocked();
+    std::vector<Row> rows;
+    if (!db_ || path_.empty()) return rows;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs ORDER BY key", -1, &stmt, nullptr) !=
+        SQLITE_OK) {
+        Debug::LogError("prefs: cannot list the entries of " + path_ + " (" + sqlite3_errmsg(db_) + ")");
+        return rows;
+    }
+    auto text = [&](int column) {
+        const unsigned char* t = sqlite3_column_text(stmt, column);
+        return t ? std::string(reinterpret_cast<const char*>(t),
+                               static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
+                 : std::string();
+    };
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        Row row{text(0), text(1), {}};
+        switch (sqlite3_column_type(stmt, 2)) {
+            case SQLITE_INTEGER:
+                row.value = static_cast<long long>(sqlite3_column_int64(stmt, 2));
+                break;
+            case SQLITE_FLOAT:
+                row.value = sqlite3_column_double(stmt, 2);
+                break;
+            case SQLITE_NULL:
+                break;
+            default:
+                row.value = text(2);
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+// ---- transactions ----
+
+void PrefsStore::BeginTransaction() {
+    std::lock_guard lock(mutex_);
+    ++transactionDepth_;
+}
+
+bool PrefsStore::EndTransaction() {
+    std::lock_guard lock(mutex_);
+    if (transactionDepth_ > 0 && --transactionDepth_ > 0) return true;
+    return SaveLocked();
+}
+
+PrefsTransaction::PrefsTransaction(PrefsStore& store) : store_(store) {
+    store_.BeginTransaction();
+}
+
+PrefsTransaction::~PrefsTransaction() {
+    if (open_) Commit();
+}
+
+bool PrefsTransaction::Commit() {
+    if (!open_) return true;
+    open_ = false;
+    return store_.EndTransaction();
 }
 
 // ---- the current store ----

@@ -2,11 +2,18 @@
 // The player's preferences and small saved values: a typed key-value store in one SQLite file
 // (prefs.sqlite3 in the data folder), with writes buffered in memory until Save().
 //
-// Durability: the file runs in WAL mode with synchronous=NORMAL. A Save() commits one transaction and
-// hands the WAL frames to the operating system before it returns, so a flushed write survives the game
-// process being killed at any moment (crash, SIGKILL, the OS ending the app). A power cut or OS crash may
-// roll back the last few Saves since the previous checkpoint, but the file always reopens consistent.
-// Writes not yet saved live only in memory and are lost by a crash; they never damage the file.
+// Durability: the file runs in WAL mode with synchronous=FULL, so a Save() that returns true has its
+// commit on the disk: it survives the game being killed and a power cut at any later moment, and the
+// file always reopens consistent. Writes not yet saved live only in memory and are lost by a crash;
+// they never damage the file. The game is the file's only user, so the store holds it with exclusive
+// locking: the WAL index lives in heap memory instead of a memory-mapped -shm file, whose pages a full
+// disk could leave unbacked (a SIGBUS instead of an error).
+//
+// A game event that writes several entries (a win's coins, next level and keys) wraps them in a
+// PrefsTransaction so that they reach the disk together or not at all.
+//
+// The journal settings live in one place (TryOpen) so that a platform without WAL (the web build's
+// file system) can switch to a rollback journal there.
 #include <map>
 #include <mutex>
 #include <optional>
@@ -14,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -24,15 +32,21 @@ class PrefsStore {
   public:
     static constexpr const char* kFileName = "prefs.sqlite3";
 
+    // How far a commit is pushed before Save() returns. Full is the game's setting; the weaker ones
+    // exist so that the power-cut test can show what they lose.
+    enum class Durability { Full, Normal, Off };
+
     // A store that is not open yet: reads see only buffered writes and Save() keeps them in memory.
-    PrefsStore();
+    explicit PrefsStore(Durability durability = Durability::Full);
     // Saves buffered writes, then closes.
     ~PrefsStore();
     PrefsStore(const PrefsStore&) = delete;
     PrefsStore& operator=(const PrefsStore&) = delete;
 
     // Opens (or creates) dir/prefs.sqlite3, creating dir when missing. A file that is not a usable
-    // database is moved aside to prefs.sqlite3.corrupt-<unix time> and a fresh store replaces it.
+    // database is moved aside to prefs.sqlite3.corrupt-<unix time> and a fresh store replaces it. A file
+    // that cannot be opened for writing (a full disk, a read-only folder) is opened read-only: the saved
+    // progress is read and played, changes stay in memory, and an error says nothing is saved this run.
     // Returns false when no file could be used at all; the store then runs in memory (an error is logged).
     bool Open(const std::string& dir);
     // A store that lives only in memory (headless tests, tools).
@@ -41,6 +55,8 @@ class PrefsStore {
     void Close();
 
     bool IsOpen() const;
+    // True for a file opened read-only because it could not be written: Save() keeps changes in memory.
+    bool IsReadOnly() const;
     // The database file, or "" for an in-memory or closed store.
     std::string FilePath() const;
 
@@ -58,8 +74,18 @@ class PrefsStore {
     void DeleteAll();
 
     // Writes every buffered change in one transaction. On failure the changes stay buffered for the
-    // next Save() and an error is logged; returns false then.
+    // next Save() and an error is logged; returns false then. While a PrefsTransaction is open the
+    // write waits for it: Save() returns true and the transaction's commit writes the changes.
     bool Save();
+
+    // Every row of the file, read through the store after saving buffered writes, ordered by key: the
+    // stored type name and the value as SQLite holds it. Empty for an in-memory or closed store.
+    struct Row {
+        std::string key;
+        std::string type;
+        std::variant<std::monostate, long long, double, std::string> value;
+    };
+    std::vector<Row> Rows();
 
     // The store the static facades use: the installed one, or a built-in in-memory store when none is
     // installed, so a call never fails. Install(nullptr) removes the installed store; a store that is
@@ -68,6 +94,12 @@ class PrefsStore {
     static void Install(PrefsStore* store);
 
   private:
+    friend class PrefsTransaction;
+    void BeginTransaction();
+    bool EndTransaction();
+    // Save() without the transaction check. Caller holds mutex_.
+    bool SaveLocked();
+
     enum class Type { Int, Float, String };
     using Value = std::variant<int, float, std::string>;
     // A buffered change: a new value, or nullopt for a deleted key.
@@ -88,7 +120,7 @@ class PrefsStore {
     enum class OpenResult { Ok, Unusable, Failed };
 
     bool OpenFile(const std::string& path);
-    OpenResult TryOpen(const std::string& path, std::string& why);
+    OpenResult TryOpen(const std::string& path, std::string& why, bool readOnly = false);
     bool MoveAside(const std::string& path, const std::string& why);
     void CloseHandle();
 
@@ -108,6 +140,9 @@ class PrefsStore {
     sqlite3_stmt* delete_ = nullptr;
     sqlite3_stmt* deleteAll_ = nullptr;
     std::string path_;
+    const Durability durability_;
+    bool readOnly_ = false;
+    int transactionDepth_ = 0;
 
     std::map<std::string, Pending, std::less<>> pending_;
     bool pendingDeleteAll_ = false;
@@ -116,6 +151,27 @@ class PrefsStore {
     // current run of failed reads has been reported, so a per-frame read does not flood the log.
     std::set<std::string, std::less<>> typeWarned_;
     bool readFailureWarned_ = false;
+};
+
+// Saves the writes of one game event together or not at all. While it is open, Save() calls (the record
+// holders flush after every change) wait; Commit(), or the destructor when Commit() was not called,
+// writes every buffered change in one SQLite transaction. Transactions nest: the outermost one commits.
+// Keep one within a single stretch of code; do not hold it across frames.
+class PrefsTransaction {
+  public:
+    explicit PrefsTransaction(PrefsStore& store = PrefsStore::Current());
+    ~PrefsTransaction();
+    PrefsTransaction(const PrefsTransaction&) = delete;
+    PrefsTransaction& operator=(const PrefsTransaction&) = delete;
+
+    // Ends the transaction. False when the write failed; every change then stays buffered for the next
+    // save (and an error is logged). An inner transaction's Commit() returns true and leaves the write
+    // to the outermost one.
+    bool Commit();
+
+  private:
+    PrefsStore& store_;
+    bool open_ = true;
 };
 
 }  // namespace engine

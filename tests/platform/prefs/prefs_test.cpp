@@ -16,6 +16,8 @@
 #include "platform/prefs/data_prefs.h"
 #include "platform/prefs/player_prefs.h"
 #include "platform/prefs/prefs_store.h"
+#include "support/faulty_vfs.h"
+#include "support/prefs_on_disk.h"
 
 namespace fs = std::filesystem;
 using engine::LogCapture;
@@ -224,28 +226,57 @@ TEST_F(PrefsTest, BufferedWritesAreVisibleAtOnceAndReachTheFileOnSave) {
     writer.SetString("gone", "soon");
     ASSERT_TRUE(writer.Save());
 
-    PrefsStore other;  // a second connection sees only what reached the file
-    ASSERT_TRUE(other.Open(Dir()));
-
     writer.SetInt("coins", 11);
     writer.DeleteKey("gone");
     EXPECT_EQ(writer.GetInt("coins"), 11);
     EXPECT_FALSE(writer.HasKey("gone"));
-    EXPECT_EQ(other.GetInt("coins"), 10);
-    EXPECT_EQ(other.GetString("gone"), "soon");
+    {
+        auto disk = prefs_on_disk::Open(Dir());  // only what reached the file
+        EXPECT_EQ(disk->GetInt("coins"), 10);
+        EXPECT_EQ(disk->GetString("gone"), "soon");
+    }
 
     ASSERT_TRUE(writer.Save());
-    EXPECT_EQ(other.GetInt("coins"), 11);
-    EXPECT_FALSE(other.HasKey("gone"));
+    {
+        auto disk = prefs_on_disk::Open(Dir());
+        EXPECT_EQ(disk->GetInt("coins"), 11);
+        EXPECT_FALSE(disk->HasKey("gone"));
+    }
 
     writer.DeleteAll();
     writer.SetFloat("after", 2.f);
     EXPECT_FALSE(writer.HasKey("coins"));
     EXPECT_EQ(writer.GetFloat("after"), 2.f);
-    EXPECT_TRUE(other.HasKey("coins"));
+    EXPECT_TRUE(prefs_on_disk::Open(Dir())->HasKey("coins"));
     ASSERT_TRUE(writer.Save());
-    EXPECT_FALSE(other.HasKey("coins"));
-    EXPECT_EQ(other.GetFloat("after"), 2.f);
+    auto disk = prefs_on_disk::Open(Dir());
+    EXPECT_FALSE(disk->HasKey("coins"));
+    EXPECT_EQ(disk->GetFloat("after"), 2.f);
+}
+
+TEST_F(PrefsTest, ATransactionWritesItsChangesTogetherOrNotAtAll) {
+    PrefsStore store;
+    ASSERT_TRUE(store.Open(Dir()));
+    store.SetInt("coins", 5);
+    ASSERT_TRUE(store.Save());
+    {
+        engine::PrefsTransaction win(store);
+        store.SetInt("coins", 25);
+        EXPECT_TRUE(store.Save());  // waits for the transaction
+        {
+            engine::PrefsTransaction keys(store);  // an inner one leaves the write to the outer
+            store.SetString("keys", "3");
+            EXPECT_TRUE(keys.Commit());
+        }
+        store.SetString("level", "4");
+        EXPECT_EQ(prefs_on_disk::Open(Dir())->GetInt("coins"), 5);  // nothing written part-way
+        EXPECT_TRUE(win.Commit());
+    }
+    auto disk = prefs_on_disk::Open(Dir());
+    EXPECT_EQ(disk->GetInt("coins"), 25);
+    EXPECT_EQ(disk->GetString("keys"), "3");
+    EXPECT_EQ(disk->GetString("level"), "4");
+    EXPECT_TRUE(store.Save());  // outside a transaction again: saves at once
 }
 
 TEST_F(PrefsTest, ClosingFlushesBufferedWritesToAWriteAheadLoggedFile) {
@@ -254,9 +285,11 @@ TEST_F(PrefsTest, ClosingFlushesBufferedWritesToAWriteAheadLoggedFile) {
         ASSERT_TRUE(store.Open(Dir()));
         store.SetInt("level", 4);
     }  // no Save(): the destructor flushes
-    PrefsStore reopened;
-    ASSERT_TRUE(reopened.Open(Dir()));
-    EXPECT_EQ(reopened.GetInt("level"), 4);
+    {
+        PrefsStore reopened;
+        ASSERT_TRUE(reopened.Open(Dir()));
+        EXPECT_EQ(reopened.GetInt("level"), 4);
+    }
 
     // Write-ahead logging is what makes a save survive a killed process; it is recorded in the file.
     sqlite3* raw = nullptr;
@@ -372,104 +405,8 @@ TEST_F(PrefsTest, FolderThatCannotBeCreatedFallsBackToMemory) {
     EXPECT_EQ(store.GetInt("k"), 2);
 }
 
-// A file system that starts failing while the store is open: reads and writes return I/O errors while
-// `failing` is set. Installed as the default VFS for one test.
-namespace faulty {
-
-bool failing = false;
-sqlite3_vfs* real = nullptr;
-sqlite3_vfs vfs;
-
-struct File {
-    sqlite3_file base;
-    sqlite3_file* inner() { return reinterpret_cast<sqlite3_file*>(this + 1); }
-};
-File* F(sqlite3_file* f) {
-    return reinterpret_cast<File*>(f);
-}
-sqlite3_file* In(sqlite3_file* f) {
-    return F(f)->inner();
-}
-
-int Close(sqlite3_file* f) {
-    return In(f)->pMethods->xClose(In(f));
-}
-int Read(sqlite3_file* f, void* p, int n, sqlite3_int64 o) {
-    return failing ? SQLITE_IOERR_READ : In(f)->pMethods->xRead(In(f), p, n, o);
-}
-int Write(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
-    return failing ? SQLITE_IOERR_WRITE : In(f)->pMethods->xWrite(In(f), p, n, o);
-}
-int Truncate(sqlite3_file* f, sqlite3_int64 s) {
-    return failing ? SQLITE_IOERR_TRUNCATE : In(f)->pMethods->xTruncate(In(f), s);
-}
-int Sync(sqlite3_file* f, int flags) {
-    return failing ? SQLITE_IOERR_FSYNC : In(f)->pMethods->xSync(In(f), flags);
-}
-int FileSize(sqlite3_file* f, sqlite3_int64* s) {
-    return failing ? SQLITE_IOERR_FSTAT : In(f)->pMethods->xFileSize(In(f), s);
-}
-int Lock(sqlite3_file* f, int l) {
-    return failing ? SQLITE_IOERR_LOCK : In(f)->pMethods->xLock(In(f), l);
-}
-int Unlock(sqlite3_file* f, int l) {
-    return In(f)->pMethods->xUnlock(In(f), l);
-}
-int CheckLock(sqlite3_file* f, int* r) {
-    return In(f)->pMethods->xCheckReservedLock(In(f), r);
-}
-int Control(sqlite3_file* f, int op, void* a) {
-    return In(f)->pMethods->xFileControl(In(f), op, a);
-}
-int SectorSize(sqlite3_file* f) {
-    return In(f)->pMethods->xSectorSize(In(f));
-}
-int Device(sqlite3_file* f) {
-    return In(f)->pMethods->xDeviceCharacteristics(In(f));
-}
-int ShmMap(sqlite3_file* f, int pg, int sz, int extend, void volatile** p) {
-    return failing ? SQLITE_IOERR_SHMMAP : In(f)->pMethods->xShmMap(In(f), pg, sz, extend, p);
-}
-int ShmLock(sqlite3_file* f, int off, int n, int flags) {
-    if (failing && (flags & SQLITE_SHM_LOCK)) return SQLITE_IOERR_SHMLOCK;
-    return In(f)->pMethods->xShmLock(In(f), off, n, flags);
-}
-void ShmBarrier(sqlite3_file* f) {
-    In(f)->pMethods->xShmBarrier(In(f));
-}
-int ShmUnmap(sqlite3_file* f, int del) {
-    return In(f)->pMethods->xShmUnmap(In(f), del);
-}
-
-const sqlite3_io_methods methods = {2,       Close,      Read,      Write,   Truncate,   Sync,   FileSize,
-                                    Lock,    Unlock,     CheckLock, Control, SectorSize, Device, ShmMap,
-                                    ShmLock, ShmBarrier, ShmUnmap,  nullptr, nullptr};
-
-int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
-    f->pMethods = nullptr;
-    int rc = real->xOpen(real, name, In(f), flags, out);
-    if (rc == SQLITE_OK) f->pMethods = &methods;
-    return rc;
-}
-
-void Install() {
-    real = sqlite3_vfs_find(nullptr);
-    vfs = *real;
-    vfs.zName = "prefs-test-faulty";
-    vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
-    vfs.xOpen = Open;
-    vfs.pAppData = nullptr;
-    sqlite3_vfs_register(&vfs, 1);
-}
-void Remove() {
-    sqlite3_vfs_unregister(&vfs);
-    sqlite3_vfs_register(real, 1);
-}
-
-}  // namespace faulty
-
-TEST_F(PrefsTest, IoErrorsGiveDefaultsAndKeepUnsavedWrites) {
-    faulty::Install();
+TEST_F(PrefsTest, IoErrorsKeepUnsavedWrites) {
+    faulty_vfs::Install();
     {
         PrefsStore store;
         ASSERT_TRUE(store.Open(Dir()));
@@ -477,24 +414,78 @@ TEST_F(PrefsTest, IoErrorsGiveDefaultsAndKeepUnsavedWrites) {
         ASSERT_TRUE(store.Save());
 
         LogCapture cap;
-        faulty::failing = true;
-        EXPECT_EQ(store.GetInt("stars", -1), -1);
-        EXPECT_EQ(store.GetString("title", "t"), "t");
-        EXPECT_EQ(CountLines(cap, LogLevel::Warning, {"cannot read", "prefs.sqlite3"}), 1);
-        EXPECT_EQ(cap.Lines().size(), 1u);
-
+        faulty_vfs::failing = true;
+        EXPECT_EQ(store.GetInt("stars", -1), 3);  // the file is the store's alone: its cache stays valid
         store.SetInt("stars", 4);
         EXPECT_EQ(store.GetInt("stars"), 4);  // buffered values do not need the file
         EXPECT_FALSE(store.Save());
         EXPECT_EQ(CountLines(cap, LogLevel::Error, {"could not save", "stay buffered"}), 1);
 
-        faulty::failing = false;
+        faulty_vfs::failing = false;
         EXPECT_TRUE(store.Save());
     }
-    faulty::Remove();
+    faulty_vfs::Remove();
     PrefsStore reopened;
     ASSERT_TRUE(reopened.Open(Dir()));
     EXPECT_EQ(reopened.GetInt("stars"), 4);
+}
+
+TEST_F(PrefsTest, AFullDiskFailsTheSaveWithoutSharedMemoryAndKeepsTheValues) {
+    faulty_vfs::Install();
+    faulty_vfs::shmMaps = 0;
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.Open(Dir()));
+        store.SetInt("coins", 10);
+        ASSERT_TRUE(store.Save());
+
+        LogCapture cap;
+        faulty_vfs::diskFull = true;
+        store.SetInt("coins", 30);
+        store.SetString("level", "2");
+        EXPECT_FALSE(store.Save());
+        EXPECT_EQ(CountLines(cap, LogLevel::Error, {"could not save 2 changes", "prefs.sqlite3"}), 1);
+        EXPECT_EQ(store.GetInt("coins"), 30);
+
+        faulty_vfs::diskFull = false;  // space was freed
+        EXPECT_TRUE(store.Save());
+    }
+    // A memory-mapped WAL index is what a full disk turns into a SIGBUS; the store never maps one.
+    EXPECT_EQ(faulty_vfs::shmMaps, 0);
+    EXPECT_FALSE(fs::exists(dir_ / "prefs.sqlite3-shm"));
+    faulty_vfs::Remove();
+    PrefsStore reopened;
+    ASSERT_TRUE(reopened.Open(Dir()));
+    EXPECT_EQ(reopened.GetInt("coins"), 30);
+    EXPECT_EQ(reopened.GetString("level"), "2");
+}
+
+TEST_F(PrefsTest, AFileThatCannotBeWrittenIsReadAndPlayedButNotSaved) {
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.Open(Dir()));
+        store.SetString("level", "7");
+        store.SetInt("coins", 120);
+    }
+    const std::string before = ReadBytes(DbFile());
+    faulty_vfs::Install();
+    faulty_vfs::noWriteOpen = true;
+    {
+        LogCapture cap;
+        PrefsStore store;
+        EXPECT_TRUE(store.Open(Dir()));
+        EXPECT_TRUE(store.IsReadOnly());
+        EXPECT_EQ(CountLines(cap, LogLevel::Error, {DbFile().string(), "nothing will be saved this run"}), 1);
+        EXPECT_EQ(store.GetString("level"), "7");  // the player's progress, not level 1
+        EXPECT_EQ(store.GetInt("coins"), 120);
+
+        store.SetInt("coins", 150);
+        EXPECT_FALSE(store.Save());
+        EXPECT_EQ(store.GetInt("coins"), 150);  // kept in memory for this run
+    }
+    faulty_vfs::Remove();
+    EXPECT_TRUE(ReadBytes(DbFile()) == before);
+    EXPECT_TRUE(CorruptCopies(dir_).empty());
 }
 
 TEST_F(PrefsTest, FacadesUseTheInstalledStore) {
@@ -514,13 +505,9 @@ TEST_F(PrefsTest, FacadesUseTheInstalledStore) {
     EXPECT_EQ(DataPrefs::LoadData("progress"), "");
     DataPrefs::SaveData("progress", R"({"level":3})");
     EXPECT_EQ(DataPrefs::LoadData("progress"), R"({"level":3})");
-    {
-        PrefsStore other;  // SaveData does not flush
-        ASSERT_TRUE(other.Open(Dir()));
-        EXPECT_FALSE(other.HasKey("progress"));
-        EXPECT_TRUE(engine::PlayerPrefs::Save());
-        EXPECT_EQ(other.GetString("progress"), R"({"level":3})");
-    }
+    EXPECT_FALSE(prefs_on_disk::Open(Dir())->HasKey("progress"));  // SaveData does not flush
+    EXPECT_TRUE(engine::PlayerPrefs::Save());
+    EXPECT_EQ(prefs_on_disk::Open(Dir())->GetString("progress"), R"({"level":3})");
 
     store.reset();  // a destroyed store uninstalls itself
     EXPECT_NE(&PrefsStore::Current(), nullptr);

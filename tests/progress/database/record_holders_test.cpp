@@ -13,6 +13,7 @@
 #include "platform/prefs/prefs_store.h"
 #include "progress/util/data_utils.h"
 #include "progress/util/saved_entries.h"
+#include "support/prefs_on_disk.h"
 
 namespace {
 
@@ -281,10 +282,9 @@ TEST(RecordHoldersFileTest, ProgressSurvivesReopeningTheStore) {
         StarStorageData::SetStar(StarStorage{3});
         KeyStorageData::SetKey(KeyStorage{2});
 
-        PrefsStore reader;
-        ASSERT_TRUE(reader.Open(dir));
-        EXPECT_EQ(reader.GetString(DataUtils::CurrencyData), R"({"coin":25,"ruby":0})");
-        EXPECT_EQ(reader.GetString(DataUtils::KeyStorageData), "2");
+        auto reader = prefs_on_disk::Open(dir);
+        EXPECT_EQ(reader->GetString(DataUtils::CurrencyData), R"({"coin":25,"ruby":0})");
+        EXPECT_EQ(reader->GetString(DataUtils::KeyStorageData), "2");
 
         writer.SetString(DataUtils::CurrentMapIndex, "4");
         writer.SetInt(DataUtils::playerSelected, 1);

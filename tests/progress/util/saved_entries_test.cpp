@@ -17,6 +17,7 @@
 #include "platform/prefs/prefs_store.h"
 #include "progress/database/record_holders.h"
 #include "progress/util/data_utils.h"
+#include "support/prefs_on_disk.h"
 
 namespace {
 
@@ -209,21 +210,20 @@ TEST(SavedEntriesTest, WritersKeepTheStoredFormAndFlushOnlyTheSwitches) {
     SavedEntries::SetPlayerSelected(2);
     SavedEntries::SetVolume(SavedEntries::VolumeSwitch::Music, SavedEntries::MuteVolume);
 
-    PrefsStore reader;
-    ASSERT_TRUE(reader.Open(dir));
-    EXPECT_EQ(reader.GetInt(DataUtils::playerSelected, -1), 2);
-    EXPECT_EQ(reader.GetFloat(DataUtils::MusicVolumeKey, 1.f), -80.f);
+    auto reader = prefs_on_disk::Open(dir);
+    EXPECT_EQ(reader->GetInt(DataUtils::playerSelected, -1), 2);
+    EXPECT_EQ(reader->GetFloat(DataUtils::MusicVolumeKey, 1.f), -80.f);
     // The speed went out with the flush of the switches: a flush writes every buffered entry.
-    EXPECT_EQ(reader.GetFloat("1_Speed"), 2.2f);
-    EXPECT_EQ(reader.GetString(DataUtils::KeyStorageData), "-2");
-    EXPECT_EQ(reader.GetString(DataUtils::CurrentMapIndex), "11");
+    EXPECT_EQ(reader->GetFloat("1_Speed"), 2.2f);
+    EXPECT_EQ(reader->GetString(DataUtils::KeyStorageData), "-2");
+    EXPECT_EQ(reader->GetString(DataUtils::CurrentMapIndex), "11");
     SavedEntries::SetCurrentMapIndex(3);
-    EXPECT_EQ(reader.GetString(DataUtils::CurrentMapIndex), "11");
+    EXPECT_EQ(prefs_on_disk::Open(dir)->GetString(DataUtils::CurrentMapIndex), "11");
     EXPECT_TRUE(SavedEntries::Flush());
-    EXPECT_EQ(reader.GetString(DataUtils::CurrentMapIndex), "3");
+    EXPECT_EQ(prefs_on_disk::Open(dir)->GetString(DataUtils::CurrentMapIndex), "3");
     PrefsStore::Install(nullptr);
     writer.Close();
-    reader.Close();
+    reader->Close();
     std::filesystem::remove_all(dir);
 }
 
