@@ -20,6 +20,8 @@ struct Figure {
 
 class CollectingReporter : public benchmark::ConsoleReporter {
   public:
+    // Plain text: a coloured console would leave its reset code at the start of the figure lines.
+    CollectingReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (!r.error_occurred && r.run_type == Run::RT_Iteration)

@@ -1,13 +1,16 @@
 // Cost of one preference write, buffered and flushed, on a store in a temporary folder.
-// Floor: one bare INSERT OR REPLACE in its own transaction through sqlite3 directly, on a file with the
-// store's settings (exclusive locking, WAL, synchronous=FULL, same table), measured in the same run.
+// Floors, measured in the same run: for a flushed write, one bare INSERT OR REPLACE in its own transaction
+// through sqlite3 directly, on a file with the store's settings (exclusive locking, WAL, synchronous=FULL,
+// same table); for a buffered write, the same typed value assigned into a plain in-memory map by key.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <variant>
 
 #include "figure.h"
 #include "platform/core/log.h"
@@ -107,12 +110,22 @@ void BM_PrefsWrite_FloorSqliteUpsert(benchmark::State& state) {
 }
 BENCHMARK(BM_PrefsWrite_FloorSqliteUpsert);
 
+void BM_PrefsWrite_FloorMapWrite(benchmark::State& state) {
+    std::map<std::string, std::variant<int64_t, double, std::string>, std::less<>> values;
+    int n = 0;
+    for (auto _ : state) {
+        values["bench.counter"] = static_cast<int64_t>(++n);
+        benchmark::DoNotOptimize(values);
+    }
+}
+BENCHMARK(BM_PrefsWrite_FloorMapWrite);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     engine::Debug::SetConsoleEnabled(false);
     return bench::RunAndReport(
         argc, argv,
-        {{"prefs write without flush", "BM_PrefsWrite_NoFlush", "BM_PrefsWrite_FloorSqliteUpsert", 1, "ns"},
+        {{"prefs write without flush", "BM_PrefsWrite_NoFlush", "BM_PrefsWrite_FloorMapWrite", 1, "ns"},
          {"prefs write with flush", "BM_PrefsWrite_Flush", "BM_PrefsWrite_FloorSqliteUpsert", 1, "us"}});
 }
