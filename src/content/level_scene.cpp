@@ -10,6 +10,7 @@
 #include "content/level_classes.h"
 #include "content/level_loader.h"
 #include "content/line_template.h"
+#include "content/tutorial_templates.h"
 #include "effects/camera_shake.h"
 #include "effects/particle_manager.h"
 #include "level/map_manager.h"
@@ -120,6 +121,7 @@ void RegisterLevelSceneTemplates(engine::Engine& engine) {
     RegisterEffectTemplates(engine);
     RegisterCarTemplates(engine);
     RegisterLineTemplate(engine.templates());
+    RegisterTutorialTemplates(engine);
 }
 
 GameData LoadGameData(engine::Engine& engine) {
@@ -203,6 +205,7 @@ void BuildLevelScene(engine::Scene& scene, const GameData& data, const LevelScen
     mapManager.drawLineTemplate = engine.templates().Find(kDrawLineTemplate);
 
     scene.CreateObject("ScreenManager").AddComponent<ScreenManager>();
+    BuildTutorialManager(scene);
     BuildScreenFlow(scene);
 }
 

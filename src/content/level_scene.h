@@ -3,7 +3,7 @@
 //   Main Camera (Camera, CameraShake) tagged "MainCamera"
 //   Canvas (Canvas, CanvasScaler) with the HUD strips TopPanel and BottomPanel
 //   GameManager (MapManager, MapResult)     ScreenManager     AudioManager     ParticleManager
-//   FirebaseInit
+//   FirebaseInit     TutorialManager (the overlays of levels 1 and 5)
 // The level and vehicle catalogues are loaded once per app run and shared by every copy of the scene.
 #include <cstdint>
 #include <memory>
@@ -36,8 +36,8 @@ struct LevelSceneSettings {
     int32_t mapPlay = 0;
 };
 
-// Registers the templates the level scene spawns: cars and their effects, the drawing line, the star
-// and the win particles.
+// Registers the templates the level scene spawns: cars and their effects, the drawing line, the star,
+// the win particles and the tutorial overlays.
 void RegisterLevelSceneTemplates(engine::Engine& engine);
 // Registers those templates and reads assets/data/maps.json and players.json.
 GameData LoadGameData(engine::Engine& engine);

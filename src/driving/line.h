@@ -45,9 +45,13 @@ class Line : public engine::Component {
                                const std::string& targetTag);
     engine::Routine StartCars();
 
-    // Set from outside, it makes the line ignore touches without counting it as drawn.
+    // Set from outside, it makes the line ignore touches without counting it as drawn. A touch held
+    // across the change is dropped: the line would otherwise miss its end and wait for it forever.
     bool IsLineCompleted() const { return isLineCompleted; }
-    void SetIsLineCompleted(bool value) { isLineCompleted = value; }
+    void SetIsLineCompleted(bool value) {
+        isLineCompleted = value;
+        touchId = -1;
+    }
 
     // Redraw before the start: a line the player completed (not one held back from outside) can be
     // cleared until the cars start, by a tap on its car or by the undo button. Clearing takes it off the
