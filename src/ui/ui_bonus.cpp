@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/log.h"
+#include "platform/prefs/prefs_store.h"
 #include "progress/database/record_holders.h"
 #include "progress/util/data_utils.h"
 #include "progress/util/saved_entries.h"
@@ -62,6 +63,9 @@ void UIBonus::ActionMoreCheses() {
 void UIBonus::ActionContinute() {
     if (left_) return;  // continue and close in one frame leave once
     left_ = true;
+    // The chest coins, the level's coins and the key decrement reach the disk in one commit: a kill or
+    // a failed write can neither pay twice nor bring the popup back with the coins already paid.
+    engine::PrefsTransaction leaveSave;
     gameObject().SetActive(false);  // pays the chest coins
     if (_stars > 0 || _coins > 0) {
         if (PopupController* popups = _popupController.get())
@@ -71,8 +75,7 @@ void UIBonus::ActionContinute() {
                 "UIBonus: no PopupController was handed over; the won result is not shown");
     }
     TakeKeys();
-    // The chest coins, the level's coins and the key decrement reach the disk together now.
-    Util::SavedEntries::Flush();
+    leaveSave.Commit();
 }
 
 void UIBonus::TakeKeys() {

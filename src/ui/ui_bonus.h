@@ -3,7 +3,7 @@
 // The player opens a number of chests (each pays its own random coin amount, again on every tap while
 // picks remain), may once buy more picks, and leaves with continue or close. Leaving pays the chest coins,
 // shows the ordinary won result popup with the level's stars and coins, takes three keys from the saved
-// counter, and flushes the store so that a kill right after can neither repay nor bring the popup back.
+// counter, and commits all of it to disk at once, so that a kill can neither repay nor bring the popup back.
 #include <cstdint>
 
 #include "platform/core/component.h"
