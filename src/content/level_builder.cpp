@@ -16,6 +16,7 @@
 #include "platform/physics/collider2d.h"
 #include "platform/render/static_layer.h"
 #include "traffic/bot_car_group.h"
+#include "traffic/police_behaviour.h"
 
 namespace content {
 
@@ -74,7 +75,6 @@ void BuildLevel(const LevelDescription& level, engine::SceneObject& root) {
         layers.push_back(&root.AddChild(name.empty() ? "Objects" : name));
 
     BuildContext context{level, root, assets, staticLayer, 0, {}};
-    std::map<int32_t, engine::Handle<engine::SceneObject>> built;
     std::vector<std::pair<LevelObject*, const ObjectDescription*>> withLinks;
     for (const ObjectDescription& o : level.objects) {
         engine::SceneObject& object =
@@ -87,12 +87,14 @@ void BuildLevel(const LevelDescription& level, engine::SceneObject& root) {
         record.properties = o.properties;
         context.layerIndex = o.layer;
         o.levelClass->build(o, object, context);
-        built[o.id] = &object;
+        context.objects[o.id] = &object;
         withLinks.push_back({&record, &o});
     }
     for (auto& [record, o] : withLinks)
         for (auto& [name, value] : o->properties)
-            if (auto* ref = std::get_if<ObjectReference>(&value)) record->links[name] = built[ref->id];
+            if (auto* ref = std::get_if<ObjectReference>(&value))
+                record->links[name] = context.objects[ref->id];
+    for (auto& step : context.afterBuild) step(context);
 
     auto& stars = root.AddComponent<StarPoint>();
     std::stable_sort(context.starAnchors.begin(), context.starAnchors.end(),
@@ -109,6 +111,10 @@ void BuildLevel(const LevelDescription& level, engine::SceneObject& root) {
     }
     // The level's traffic: one bot per authored route, spawned by the group at the end of the first frame.
     root.AddComponent<BotCarGroup>().botCarDataList = BotCarDataFromLevel(root);
+    // A level with stop bars sends a police car after a red-light runner, on its police routes.
+    bool anyStopBar = false;
+    for (const ObjectDescription& o : level.objects) anyStopBar |= o.className == "StopBar";
+    if (anyStopBar) root.AddComponent<PoliceBehaviour>().policeCarDataList = PoliceDataFromLevel(root);
 }
 
 }  // namespace

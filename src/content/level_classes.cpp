@@ -8,10 +8,14 @@
 #include "level/level_markers.h"
 #include "platform/assets/assets.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/physics/collider2d.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/static_layer.h"
+#include "traffic/action_light_traffic.h"
+#include "traffic/cross_obstacle.h"
+#include "traffic/light_traffic_controller.h"
 
 namespace content {
 
@@ -39,7 +43,6 @@ constexpr int32_t kStarSortingOrder = 100;
 
 const std::vector<std::string_view> kCategoryBotNames = {"People", "Car",       "Bike",
                                                          "Police", "Ambulance", "PoliceFollow"};
-const std::vector<std::string_view> kStopBarDirectionNames = {"stopBarVerticle", "stopBarHorizontal"};
 
 std::vector<std::string_view> Names(std::span<const std::string_view> names) {
     return {names.begin(), names.end()};
@@ -260,7 +263,7 @@ void BuildWater(const ObjectDescription& object, SceneObject& built, BuildContex
         Draw(context, built, AuthoredPicture(object, context, ""), true);
 }
 
-void BuildBotRoute(const ObjectDescription& object, SceneObject& built, BuildContext&) {
+void BuildRouteWaypoints(const ObjectDescription& object, SceneObject& built) {
     std::vector<Vec2> points = object.shape.points;
     if (object.shape.kind == ShapeKind::Polygon && !points.empty()) points.push_back(points.front());
     for (size_t i = 0; i < points.size(); ++i) {
@@ -269,14 +272,68 @@ void BuildBotRoute(const ObjectDescription& object, SceneObject& built, BuildCon
     }
 }
 
+std::string ValidateMoveSpeed(const ObjectDescription& object) {
+    if (object.properties.count("moveSpeed") && Prop<float>(object, "moveSpeed", 0) <= 0)
+        return "property 'moveSpeed' must be above 0";
+    return "";
+}
+
 void BuildTrafficLight(const ObjectDescription& object, SceneObject& built, BuildContext& context) {
     SetTag(built, Tag::LightTraffic);
+    // The light reads its first state from this picture: red unless the level draws it green.
     Draw(context, built, AuthoredPicture(object, context, "LightStatus/redTraffic.svg"), false);
+    auto& light = built.AddComponent<LightTrafficController>();
+    light.stateChangeDelay =
+        Prop<float>(object, "stateChangeDelay", LightTrafficController::kDefaultDelaySeconds);
+}
+
+std::string ValidateTrafficLight(const ObjectDescription& object) {
+    if (object.properties.count("stateChangeDelay") && !(Prop<float>(object, "stateChangeDelay", 0) > 0))
+        return "property 'stateChangeDelay' must be above 0 seconds";
+    return "";
 }
 
 void BuildStopBar(const ObjectDescription& object, SceneObject& built, BuildContext& context) {
     AddAreaTrigger(object, built);
-    Draw(context, built, AuthoredPicture(object, context, ""), true);
+    Draw(context, built, AuthoredPicture(object, context, "Map/stop_bar.svg"), true);
+    built.AddComponent<TypeOfStopBar>();
+    auto& bar = built.AddComponent<ActionLightTraffic>();
+    bar.stopBarDirection = ParseStopBarDirection(Prop<std::string>(object, "stopBarDirection", ""))
+                               .value_or(StopBarDirection::stopBarVerticle);
+    context.afterBuild.push_back(
+        [&object, &bar](BuildContext& built) { bar.lightTraffic = built.Linked(object, "light"); });
+}
+
+void BuildPoliceRoute(const ObjectDescription& object, SceneObject& built, BuildContext&) {
+    BuildRouteWaypoints(object, built);
+}
+
+// A crossing: a line from where the walker steps off (the first point) to where it arrives (the last).
+void BuildCrossing(const ObjectDescription& object, SceneObject& built, BuildContext& context) {
+    SceneObject& start = built.AddChild("CrossingStart");
+    start.transform().SetLocalPosition(object.shape.points.front());
+    SceneObject& end = built.AddChild("CrossingEnd");
+    end.transform().SetLocalPosition(object.shape.points.back());
+    auto& crossing = start.AddComponent<HumanCrossObstacle>();
+    crossing.crosswalk = &end;
+    const std::string walker = Prop<std::string>(object, "template", std::string(kDefaultCrossingTemplate));
+    engine::TemplateRegistry& templates = built.scene().engine().templates();
+    if (templates.Has(walker)) {
+        crossing.humanTemplate = templates.Find(walker);
+    } else {
+        engine::Debug::LogError(fmt::format("{}: object {}: no template named '{}'; nobody crosses here",
+                                            context.level.file, object.id, walker));
+    }
+    if (walker == "dog") start.AddComponent<AnimalCrossObstacle>();
+    context.afterBuild.push_back(
+        [&object, &crossing](BuildContext& built) { crossing.lightTraffic = built.Linked(object, "light"); });
+}
+
+std::string ValidateCrossing(const ObjectDescription& object) {
+    const auto& points = object.shape.points;
+    if (points.size() >= 2 && engine::Vec2::Distance(points.front(), points.back()) < 1e-4f)
+        return "the crossing ends where it starts: draw it from where people step off to the far side";
+    return "";
 }
 
 std::vector<LevelClass> MakeClasses() {
@@ -325,24 +382,42 @@ std::vector<LevelClass> MakeClasses() {
         {"Water", kArea, {SpriteProperty(), Optional("sortingOrder", PropertyType::Int)}, BuildWater});
     PropertyRule botTemplate = Required("template", PropertyType::String);
     botTemplate.check = Check::Template;
-    classes.push_back({"BotRoute",
-                       kRoute,
-                       {botTemplate, Optional("moveSpeed", PropertyType::Float),
-                        Optional("timeDelayStart", PropertyType::Int),
-                        Optional("categoryBot", PropertyType::String, kCategoryBotNames)},
-                       BuildBotRoute,
-                       ValidateBotRoute});
+    classes.push_back(
+        {"BotRoute",
+         kRoute,
+         {botTemplate, Optional("moveSpeed", PropertyType::Float),
+          Optional("timeDelayStart", PropertyType::Int),
+          Optional("categoryBot", PropertyType::String, kCategoryBotNames)},
+         [](const ObjectDescription& o, SceneObject& b, BuildContext&) { BuildRouteWaypoints(o, b); },
+         ValidateBotRoute});
     classes.push_back({"TrafficLight",
                        Shapes({ShapeKind::Point, ShapeKind::Rectangle, ShapeKind::Tile}),
-                       {SpriteProperty()},
-                       BuildTrafficLight});
+                       {SpriteProperty(), Optional("stateChangeDelay", PropertyType::Float)},
+                       BuildTrafficLight,
+                       ValidateTrafficLight});
     PropertyRule light = Required("light", PropertyType::Object);
     light.targetClass = "TrafficLight";
-    classes.push_back({"StopBar",
-                       kRectangle,
-                       {light, Optional("stopBarDirection", PropertyType::String, kStopBarDirectionNames),
-                        SpriteProperty()},
-                       BuildStopBar});
+    const auto directions = Names(StopBarDirectionNames());
+    classes.push_back(
+        {"StopBar",
+         kRectangle,
+         {light, Optional("stopBarDirection", PropertyType::String, directions), SpriteProperty()},
+         BuildStopBar});
+    PropertyRule policeTemplate = Optional("template", PropertyType::String);
+    policeTemplate.check = Check::Template;
+    classes.push_back({"PoliceRoute",
+                       kRoute,
+                       {Required("stopBarDirection", PropertyType::String, directions), policeTemplate,
+                        Optional("moveSpeed", PropertyType::Float)},
+                       BuildPoliceRoute,
+                       ValidateMoveSpeed});
+    PropertyRule walkerTemplate = Optional("template", PropertyType::String);
+    walkerTemplate.check = Check::Template;
+    classes.push_back({"Crossing",
+                       Shapes({ShapeKind::Polyline}),
+                       {light, walkerTemplate},
+                       BuildCrossing,
+                       ValidateCrossing});
     return classes;
 }
 
@@ -385,6 +460,15 @@ std::string_view ShapeKindName(ShapeKind kind) {
 const std::vector<LevelClass>& LevelClasses() {
     static const std::vector<LevelClass> classes = MakeClasses();
     return classes;
+}
+
+engine::SceneObject* BuildContext::Linked(const ObjectDescription& object,
+                                          const std::string& property) const {
+    auto it = object.properties.find(property);
+    const auto* ref = it == object.properties.end() ? nullptr : std::get_if<ObjectReference>(&it->second);
+    if (!ref) return nullptr;
+    auto found = objects.find(ref->id);
+    return found == objects.end() ? nullptr : found->second.get();
 }
 
 const LevelClass* FindLevelClass(std::string_view name) {

@@ -2,6 +2,7 @@
 // The object classes a level file may use: for each, the custom properties it takes (with their types)
 // and the builder that turns one authored object into scene objects under the level root.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -102,6 +103,13 @@ struct BuildContext {
         engine::Handle<engine::SceneObject> anchor;
     };
     std::vector<StarAnchor> starAnchors;
+    // Every object built so far, by Tiled id.
+    std::map<int32_t, engine::Handle<engine::SceneObject>> objects;
+    // Steps that need other objects (a stop bar's light): run once every object of the level is built,
+    // before any of them wakes up.
+    std::vector<std::function<void(BuildContext&)>> afterBuild;
+    // The built object an object-reference property of `object` points at; null when unset or missing.
+    engine::SceneObject* Linked(const ObjectDescription& object, const std::string& property) const;
 };
 
 struct LevelClass {
@@ -122,6 +130,8 @@ const std::vector<PropertyRule>& MapProperties();
 
 // Default for the map's `starTemplate` property.
 inline constexpr std::string_view kDefaultStarTemplate = "star";
+// Default for a crossing's `template`: who walks across.
+inline constexpr std::string_view kDefaultCrossingTemplate = "person_1";
 
 // Registers the templates levels rely on by name (the star pickup).
 void RegisterLevelTemplates(engine::TemplateRegistry& templates);

@@ -1,10 +1,13 @@
 #include "content/level_rules.h"
 
 #include <map>
+#include <string>
+#include <variant>
 
 #include <fmt/format.h>
 
 #include "level/level_enums.h"
+#include "traffic/light_traffic_controller.h"
 
 namespace content {
 
@@ -41,10 +44,44 @@ void CheckCarsTargetsAndStars(const LevelDescription& level, std::vector<LevelEr
     if (!anyStar) Error(0, "the level has no StarAnchor; it cannot be won without a star");
 }
 
+std::string TextProperty(const ObjectDescription& o, const char* name, const std::string& fallback) {
+    auto it = o.properties.find(name);
+    const auto* text = it == o.properties.end() ? nullptr : std::get_if<std::string>(&it->second);
+    return text ? *text : fallback;
+}
+
+// Every stop bar needs the police route of its orientation, since running its red light sends a police
+// car along that route; a second route for one orientation would never be used.
+void CheckPoliceRoutes(const LevelDescription& level, std::vector<LevelError>& errors) {
+    const std::string fallback(StopBarDirectionName(StopBarDirection::stopBarVerticle));
+    std::map<std::string, int32_t> routes;  // direction -> first route's id
+    for (const ObjectDescription& o : level.objects) {
+        if (o.className != "PoliceRoute") continue;
+        const std::string direction = TextProperty(o, "stopBarDirection", fallback);
+        if (auto [it, fresh] = routes.emplace(direction, o.id); !fresh)
+            errors.push_back(
+                {level.file, o.id,
+                 fmt::format("object {} is already the PoliceRoute of {} stop bars; a level has one "
+                             "police route per orientation",
+                             it->second, direction)});
+    }
+    for (const ObjectDescription& o : level.objects) {
+        if (o.className != "StopBar") continue;
+        const std::string direction = TextProperty(o, "stopBarDirection", fallback);
+        if (!routes.count(direction))
+            errors.push_back(
+                {level.file, o.id,
+                 fmt::format("no PoliceRoute with stopBarDirection {}: running this stop bar's red "
+                             "light would send no police car",
+                             direction)});
+    }
+}
+
 }  // namespace
 
 void CheckLevelRules(const LevelDescription& level, std::vector<LevelError>& errors) {
     CheckCarsTargetsAndStars(level, errors);
+    CheckPoliceRoutes(level, errors);
 }
 
 }  // namespace content

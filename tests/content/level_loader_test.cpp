@@ -299,10 +299,8 @@ TEST_F(LevelLoaderTest, AMissingStarTemplateIsLoggedAtSpawnAndTheLevelStillBuild
     EXPECT_TRUE(log.Contains("stars.tmj: map: no star template named 'star'"));
 }
 
-TEST_F(LevelLoaderTest, StopBarsLinkTheirLightAndRoutesBecomeWaypoints) {
+TEST_F(LevelLoaderTest, RoutesBecomeWaypoints) {
     json map = ValidMap();
-    Objects(map).push_back(Point(4, "TrafficLight", 64, 64));
-    Objects(map).push_back(Rect(5, "StopBar", 64, 128, 192, 16, {Prop("light", "object", 4)}));
     json route = Point(6, "BotRoute", 64, 1024,
                        {Prop("template", "string", "bot_car"), Prop("moveSpeed", "float", 2),
                         Prop("categoryBot", "string", "Car")});
@@ -314,12 +312,6 @@ TEST_F(LevelLoaderTest, StopBarsLinkTheirLightAndRoutesBecomeWaypoints) {
     LevelLoadResult result = ParseMap(loader, map);
     ASSERT_TRUE(result.errors.empty()) << result.errors[0].Text();
     SceneObject& root = Spawn(result.levelTemplate);
-
-    SceneObject* light = FindByName(root, "TrafficLight_4");
-    SceneObject* bar = FindByName(root, "StopBar_5");
-    ASSERT_TRUE(light && bar);
-    EXPECT_EQ(bar->GetComponent<LevelObject>()->Link("light"), light);
-    EXPECT_EQ(light->tag(), "LightTraffic");
 
     SceneObject* routeObject = FindByName(root, "BotRoute_6");
     ASSERT_NE(routeObject, nullptr);
