@@ -26,6 +26,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "services/app_lifecycle.h"
 #include "services/firebase_init.h"
 #include "ui/screen_manager.h"
 
@@ -187,6 +188,11 @@ void BuildLevelScene(engine::Scene& scene, const GameData& data, const LevelScen
     // Only the first manager keeps its catalogue; later copies remove themselves, so skip loading clips.
     if (!AudioManager::Instance()) audioManager.sounds = MakeSoundCatalogue(engine);
 
+    // The run's app settings; its single instances come first, so that this scene's FrameRate has the last
+    // word on a focus change.
+    scene.CreateObject("KeepGameActiveInNotification").AddComponent<KeepGameActiveInNotification>();
+    scene.CreateObject("SetSleepTimeout").AddComponent<SetSleepTimeout>();
+    scene.CreateObject("FrameRate").AddComponent<FrameRate>();
     scene.CreateObject("FirebaseInit").AddComponent<FirebaseInit>();
 
     SceneObject& game = scene.CreateObject("GameManager");

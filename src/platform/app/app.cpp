@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/app/screen_settings.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -104,6 +105,7 @@ App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_uni
     engine_->AddModule<Physics2D>(*engine_);
     engine_->AddModule<Audio>(*engine_);
     engine_->AddModule<Tweens>(*engine_);
+    engine_->AddModule<ScreenSettings>(*engine_);
     if (options_.headless) {
         engine_->SetScreenSize(options_.windowWidth, options_.windowHeight);
         engine_->AddModule<RenderModule>(*engine_);

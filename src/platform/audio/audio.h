@@ -81,6 +81,9 @@ class Audio : public EngineModule {
     void DestroyChannel(AudioChannel& channel);
     int channelCount() const { return static_cast<int>(channels_.size()); }
     void StopAllChannels();
+    // Pauses every channel (music and effects) where it is, or resumes them.
+    void SetPaused(bool paused) { backend_->SetPaused(paused); }
+    bool paused() const { return backend_->paused(); }
 
     AudioMixer& mixer() { return mixer_; }
     AudioMixerGroup& musicGroup() { return mixer_.musicGroup(); }

@@ -21,6 +21,12 @@ class AudioBackend {
     virtual void Stop(int channel) = 0;
     virtual void SetVolume(int channel, float volume) = 0;  // 0..1
     virtual bool IsPlaying(int channel) const = 0;
+    // Holds every channel where it is, or lets them all go on (the app losing and regaining focus).
+    virtual void SetPaused(bool paused) { paused_ = paused; }
+    bool paused() const { return paused_; }
+
+  private:
+    bool paused_ = false;
 };
 
 // One call that reached the recording backend.

@@ -71,10 +71,19 @@ void SdlMixerBackend::Play(int channel, int clip, const std::string& clipPath, b
     if (clip < 0 || clip >= static_cast<int>(chunks_.size())) return;
     Mix_Volume(channel, ToMixVolume(volume));
     Mix_PlayChannel(channel, chunks_[clip], loop ? -1 : 0);  // halts the channel first: a restart
+    if (paused()) Mix_Pause(channel);                        // started while the app is away: held
 }
 
 void SdlMixerBackend::Stop(int channel) {
     Mix_HaltChannel(channel);
+}
+
+void SdlMixerBackend::SetPaused(bool paused) {
+    AudioBackend::SetPaused(paused);
+    if (paused)
+        Mix_Pause(-1);
+    else
+        Mix_Resume(-1);
 }
 
 void SdlMixerBackend::SetVolume(int channel, float volume) {

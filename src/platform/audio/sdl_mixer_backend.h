@@ -25,6 +25,7 @@ class SdlMixerBackend : public AudioBackend {
     void Stop(int channel) override;
     void SetVolume(int channel, float volume) override;
     bool IsPlaying(int channel) const override;
+    void SetPaused(bool paused) override;
 
   private:
     SdlMixerBackend() = default;

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/app/screen_settings.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+#include "services/app_lifecycle.h"
+
+namespace {
+
+enum class Holds { FrameRate, KeepActive, Both };
+
+// One app run whose scene 0 holds the chosen lifecycle components, built the way the level scene builds
+// them: the run's single instances first, then the scene's FrameRate.
+class AppRun {
+  public:
+    AppRun() {
+        engine_.RegisterScene(0, {"Scene", nullptr, [this](engine::Scene& s) {
+                                      if (holds_ != Holds::FrameRate) {
+                                          s.CreateObject("KeepGameActiveInNotification")
+                                              .AddComponent<KeepGameActiveInNotification>();
+                                          s.CreateObject("SetSleepTimeout").AddComponent<SetSleepTimeout>();
+                                      }
+                                      if (holds_ != Holds::KeepActive)
+                                          s.CreateObject("FrameRate").AddComponent<FrameRate>();
+                                  }});
+    }
+    void Load(Holds holds) {
+        holds_ = holds;
+        engine_.LoadSceneNow(0);
+        engine_.Tick();
+    }
+    // Root objects of that name, and root objects carrying a T, over the active and persistent scenes.
+    int Objects(const char* name) {
+        int n = 0;
+        for (engine::Scene* s : {&engine_.activeScene(), &engine_.persistentScene()})
+            for (const auto& o : s->roots()) n += o->name() == name;
+        return n;
+    }
+    template <class T>
+    int Carrying() {
+        int n = 0;
+        for (engine::Scene* s : {&engine_.activeScene(), &engine_.persistentScene()})
+            for (const auto& o : s->roots()) n += o->GetComponent<T>() != nullptr;
+        return n;
+    }
+
+    engine::Engine engine_;
+    engine::Audio& audio_ = engine_.AddModule<engine::Audio>(engine_);
+    engine::ScreenSettings& screen_ = engine_.AddModule<engine::ScreenSettings>(engine_);
+
+  private:
+    Holds holds_ = Holds::Both;
+};
+
+TEST(AppLifecycle, FocusLossFreezesOrKeepsTheGameByWhichComponentsAreAlive) {
+    struct Case {
+        const char* name;
+        std::vector<Holds> loads;  // scenes loaded one after the other
+        float lostScale;
+        bool lostPaused;
+    };
+    for (const Case& c :
+         {Case{"FrameRate alone", {Holds::FrameRate}, 0, true},
+          Case{"KeepGameActiveInNotification alone", {Holds::KeepActive}, 1, false},
+          Case{"both in one scene", {Holds::Both}, 0, true},
+          Case{
+              "both, the scene's FrameRate after the run's instance", {Holds::Both, Holds::Both}, 0, true}}) {
+        SCOPED_TRACE(c.name);
+        AppRun run;
+        engine::Engine& engine_ = run.engine_;
+        for (Holds h : c.loads) run.Load(h);
+        engine_.clock().SetTimeScale(1);
+        const double before = engine_.clock().time();
+        engine_.NotifyFocus(false);
+        EXPECT_EQ(engine_.clock().timeScale(), c.lostScale);
+        EXPECT_EQ(run.audio_.paused(), c.lostPaused);
+        engine_.TickFrames(5);
+        EXPECT_EQ(engine_.clock().time() > before, !c.lostPaused) << "game time runs only when not frozen";
+        engine_.NotifyFocus(true);
+        EXPECT_EQ(engine_.clock().timeScale(), 1);
+        EXPECT_FALSE(run.audio_.paused());
+    }
+}
+
+TEST(AppLifecycle, TwoSceneLoadsKeepOneOfEachSingleInstanceAndSetTheSleepTimeOutOnce) {
+    AppRun run;
+    run.Load(Holds::Both);
+    KeepGameActiveInNotification* keep = KeepGameActiveInNotification::Instance();
+    SetSleepTimeout* sleep = SetSleepTimeout::Instance();
+    run.Load(Holds::Both);
+    EXPECT_EQ(KeepGameActiveInNotification::Instance(), keep);
+    EXPECT_EQ(SetSleepTimeout::Instance(), sleep);
+    EXPECT_EQ(run.Objects("KeepGameActiveInNotification"), 2)
+        << "a later copy removes itself, not its object";
+    EXPECT_EQ(run.Carrying<KeepGameActiveInNotification>(), 1);
+    EXPECT_EQ(run.Carrying<SetSleepTimeout>(), 1);
+    EXPECT_EQ(run.screen_.sleepTimeoutSets(), 1);
+    EXPECT_EQ(run.screen_.sleepTimeout(), engine::ScreenSettings::kSystemSetting);
+}
+
+TEST(AppLifecycle, FrameRateAsksForSixtyFramesWithVsyncOff) {
+    AppRun run;
+    run.engine_.clock().SetTargetFrameRate(30);
+    run.screen_.SetVSyncCount(1);
+    run.Load(Holds::FrameRate);
+    EXPECT_EQ(run.engine_.clock().targetFrameRate(), 60);
+    EXPECT_EQ(run.screen_.vSyncCount(), 0);
+}
+
+}  // namespace
