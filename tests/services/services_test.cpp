@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -13,6 +17,7 @@
 #include "platform/sdk/sdk_services.h"
 #include "progress/util/saved_entries.h"
 #include "services/admob_manager.h"
+#include "services/analytics.h"
 #include "services/firebase_init.h"
 #include "services/play_count.h"
 #include "services/play_duration.h"
@@ -141,6 +146,35 @@ TEST_F(ServicesTest, PersistentCountersAndAdManagersKeepTheFirstInstance) {
     EXPECT_EQ(ads_.interstitial.loads, 1) << "only the first manager loads";
 }
 
+TEST_F(ServicesTest, OneGuardDropsEveryEventOfADebugBuildAndEveryEventBeforeTheStartUp) {
+    enum class StartUp { None, Failed, Passed };
+    struct Case {
+        bool debug;
+        StartUp startUp;
+        Analytics::Guard guard;
+        bool sent;
+    };
+    using G = Analytics::Guard;
+    // One app run: a failed check comes before the first that passes, since later checks pass at once.
+    for (Case c :
+         {Case{false, StartUp::None, G::ReleaseAndStarted, false},
+          Case{false, StartUp::None, G::ReleaseOnly, true}, Case{true, StartUp::None, G::ReleaseOnly, false},
+          Case{false, StartUp::Failed, G::ReleaseAndStarted, false},
+          Case{false, StartUp::Passed, G::ReleaseAndStarted, true},
+          Case{true, StartUp::Passed, G::ReleaseAndStarted, false},
+          Case{true, StartUp::Passed, G::ReleaseOnly, false}}) {
+        engine::Debug::SetDebugBuild(c.debug);
+        journal_.dependencyStatus = c.startUp == StartUp::Failed ? 1 : 0;
+        Load([&c](engine::Scene& s) {
+            if (c.startUp != StartUp::None) s.CreateObject("FirebaseInit").AddComponent<FirebaseInit>();
+        });
+        journal_.events.clear();
+        const bool sent = Analytics::Send(engine_, "level_start", "total_start", "level_1", c.guard);
+        EXPECT_EQ(sent, c.sent) << "debug " << c.debug << " start-up " << static_cast<int>(c.startUp);
+        EXPECT_EQ(events().size(), c.sent ? 1u : 0u);
+    }
+}
+
 class AdLayerTest : public ServicesTest {
   protected:
     void LoadAds() {
@@ -215,6 +249,146 @@ TEST_F(AdLayerTest, AClosedInterstitialIsReportedAndReplaced) {
     EXPECT_EQ(events()[0].name, "interstitial_ad");
     EXPECT_EQ(events()[0].parameters,
               (std::vector<std::pair<std::string, std::string>>{{"total_open", "success_times"}}));
+}
+
+TEST_F(AdLayerTest, StartUpInitialisesTheSdkWithMainThreadDelivery) {
+    LoadAds();
+    EXPECT_TRUE(ads_.initialized);
+    EXPECT_TRUE(ads_.deliversOnMainThread);
+    EXPECT_EQ(ads_.lastRequest.keywords, std::vector<std::string>{"game"});
+}
+
+TEST_F(AdLayerTest, AnAppOpenAdCountsAsAvailableForFourHoursAfterItsLoad) {
+    engine::WallClock& clock = engine_.AddModule<engine::WallClock>();
+    clock.Stop();
+    LoadAds();
+    engine::LogCapture log;
+    controller().RequestAndLoadAppOpenAd();
+    EXPECT_FALSE(controller().IsAppOpenAdAvailable()) << "the load completes in the next frame";
+    engine_.Tick();
+    EXPECT_EQ(log.Count(engine::LogLevel::Message, "Requesting App Open ad."), 1);
+    EXPECT_EQ(
+        log.Count(engine::LogLevel::Message, "App Open ad loaded. Please background the app and return."), 1);
+    EXPECT_EQ(ads_.lastAppOpenOrientation, sdk::ScreenOrientation::Portrait);
+    EXPECT_TRUE(controller().IsAppOpenAdAvailable());
+
+    clock.Advance(std::chrono::hours(4) - std::chrono::seconds(1));
+    EXPECT_TRUE(controller().IsAppOpenAdAvailable());
+    clock.Advance(std::chrono::seconds(1));
+    EXPECT_FALSE(controller().IsAppOpenAdAvailable()) << "four hours after the load it has expired";
+    controller().ShowAppOpenAd();
+    engine_.Tick();
+    EXPECT_EQ(ads_.appOpen.shows + ads_.appOpen.refusedShows, 0) << "an expired ad is not even offered";
+
+    // A fresh one shows on the return to the foreground, through the main-thread queue.
+    controller().RequestAndLoadAppOpenAd();
+    engine_.Tick();
+    controller().OnAppStateChanged(sdk::AppState::Background);
+    engine_.Tick();
+    EXPECT_EQ(ads_.appOpen.shows, 0);
+    controller().OnAppStateChanged(sdk::AppState::Foreground);
+    EXPECT_EQ(ads_.appOpen.shows, 0) << "not from inside the notification";
+    engine_.Tick();
+    EXPECT_EQ(ads_.appOpen.shows, 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Message, "App State is Background"), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Message, "App State is Foreground"), 1);
+    EXPECT_FALSE(controller().IsAppOpenAdAvailable()) << "a shown ad is used up";
+}
+
+TEST_F(AdLayerTest, AFailedAppOpenLoadIsLoggedAndHoldsNothing) {
+    LoadAds();
+    struct Case {
+        std::optional<sdk::AdError> error;
+        const char* line;
+    };
+    for (const Case& c : {Case{sdk::AdError{3, "No fill"}, "App open ad failed to load with error: No fill"},
+                          Case{std::nullopt, "App open ad failed to load."}}) {
+        engine::LogCapture log;
+        ads_.appOpen.fills = false;
+        ads_.loadError = c.error;
+        controller().RequestAndLoadAppOpenAd();
+        engine_.Tick();
+        EXPECT_EQ(log.Count(engine::LogLevel::Error, c.line), 1) << c.line;
+        EXPECT_EQ(controller().heldAppOpenAd(), nullptr);
+        EXPECT_FALSE(controller().IsAppOpenAdAvailable());
+    }
+}
+
+TEST_F(AdLayerTest, TheBannerRaisesItsFourEvents) {
+    LoadAds();
+    std::vector<std::string> raised;
+    controller().OnAdLoadedEvent.AddListener([&] { raised.push_back("loaded"); });
+    controller().OnAdFailedToLoadEvent.AddListener([&] { raised.push_back("failed"); });
+    controller().OnAdOpeningEvent.AddListener([&] { raised.push_back("opening"); });
+    controller().OnAdClosedEvent.AddListener([&] { raised.push_back("closed"); });
+
+    controller().RequestBannerAd();
+    engine_.Tick();
+    std::shared_ptr<sdk::LocalBanner> banner = ads_.lastBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(ads_.banner.lastAdUnit, controller().bannerAdUnit);
+    EXPECT_EQ(banner->position(), sdk::AdPosition::Top);
+    EXPECT_EQ(banner->size().width, 320);
+    EXPECT_EQ(banner->size().height, 50);
+    banner->Tap();  // impression, click and paid are ignored; the full-screen page opens and closes
+    engine_.Tick();
+    EXPECT_EQ(raised, (std::vector<std::string>{"loaded", "opening", "closed"}));
+
+    raised.clear();
+    ads_.banner.fills = false;
+    controller().RequestBannerAd();
+    EXPECT_TRUE(banner->destroyed()) << "a new request replaces the held banner";
+    engine_.Tick();
+    EXPECT_EQ(raised, (std::vector<std::string>{"failed"}));
+    controller().DestroyBannerAd();
+    EXPECT_EQ(controller().bannerView(), nullptr);
+}
+
+TEST_F(AdLayerTest, TheInspectorLogsWhetherItOpened) {
+    LoadAds();
+    struct Case {
+        std::optional<sdk::AdError> error;
+        engine::LogLevel level;
+        const char* line;
+    };
+    for (const Case& c : {Case{std::nullopt, engine::LogLevel::Message, "Ad inspector opened successfully."},
+                          Case{sdk::AdError{1, "Internal error"}, engine::LogLevel::Error,
+                               "Ad inspector failed to open with error: 1: Internal error"}}) {
+        engine::LogCapture log;
+        ads_.inspectorError = c.error;
+        controller().OpenAdInspector();
+        EXPECT_EQ(log.Count(engine::LogLevel::Message, "Opening Ad inspector."), 1);
+        engine_.Tick();
+        EXPECT_EQ(log.Count(c.level, c.line), 1) << c.line;
+    }
+}
+
+TEST_F(AdLayerTest, DestroyedAndUsedAdsAreNeverShown) {
+    Release();
+    LoadAds();
+    ASSERT_NE(controller().interstitialAd(), nullptr);
+    std::shared_ptr<sdk::FullScreenAd> held = controller().interstitialAd();
+    controller().DestroyInterstitialAd();
+    EXPECT_TRUE(held->destroyed());
+    EXPECT_EQ(controller().interstitialAd(), nullptr) << "no reference to a destroyed ad stays";
+    controller().ShowInterstitialAd();
+    EXPECT_EQ(ads_.interstitial.shows + ads_.interstitial.refusedShows, 0);
+
+    controller().RequestAndLoadRewardedInterstitialAd();
+    engine_.Tick();
+    ASSERT_NE(controller().rewardedInterstitialAd(), nullptr);
+    controller().ShowRewardedInterstitialAd();
+    engine_.Tick();
+    controller().ShowRewardedInterstitialAd();  // already shown
+    engine_.Tick();
+    EXPECT_EQ(ads_.rewardedInterstitial.shows, 1);
+    EXPECT_EQ(ads_.rewardedInterstitial.refusedShows, 0) << "the controller asks before it shows";
+
+    ads_.rewardedInterstitial.fills = false;
+    controller().RequestAndLoadRewardedInterstitialAd();
+    engine_.Tick();
+    EXPECT_EQ(controller().rewardedInterstitialAd(), nullptr) << "a failed load holds nothing";
+    EXPECT_TRUE(events().empty()) << "the rewarded interstitial reports nothing to analytics";
 }
 
 }  // namespace

@@ -91,9 +91,12 @@ void LocalAds::OpenAdInspector(std::function<void(std::optional<AdError>)> onClo
 }
 
 void LocalFullScreenAd::Show(std::function<void(const Reward&)> onReward) {
-    if (!CanShowAd()) return;
-    shown_ = true;
     LocalAds::Format& f = ads_.settings(format_);
+    if (!CanShowAd()) {
+        ++f.refusedShows;
+        return;
+    }
+    shown_ = true;
     ++f.shows;
     const LocalAds::ShowOutcome outcome = f.show;
     if (outcome == LocalAds::ShowOutcome::NoReport) return;

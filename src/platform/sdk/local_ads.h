@@ -32,6 +32,7 @@ class LocalAds : public engine::EngineModule, public MobileAds {
         ShowOutcome show = ShowOutcome::Close;
         int loads = 0;  // what happened
         int shows = 0;
+        int refusedShows = 0;  // Show() on an ad that could not be shown (a real SDK may fail hard)
         std::string lastAdUnit;
     };
 
