@@ -202,7 +202,7 @@ void BuildOverlay(engine::Engine& engine, SceneObject& root, const OverlayPlan& 
 // The paths follow the shipped levels' roads: level 1 up the left road and right along the top one;
 // level 5 straight up each car's own road.
 const OverlayPlan kLevel1{{{{-2.5f, -6.5f, 0}, {-2.5f, 6.f, 0}, {3.5f, 6.f, 0}}},
-                          "Draw a path from the car to its own colour"};
+                          "Draw a line from the car to the green ring"};
 const OverlayPlan kLevel5{{{{-3.f, -6.5f, 0}, {-3.f, 5.5f, 0}}, {{{3.f, -6.5f, 0}, {3.f, 5.5f, 0}}}},
                           "Draw a line for Green Vehicle"};
 

@@ -366,9 +366,9 @@ SceneObject& BuildBonusPopup(Builder& b, SceneObject& popups, Vec2 reference, fl
     ui.totalCoinText = &b.Label(total, "Text", "+0 <sprite name=coin>", At({0, 4}, {440, 130}), 100, kInk);
 
     engine::Button& more = b.PillButton(selected, "ButtonMoreCheses", "button_orange", {0, -385}, 560);
-    b.Picture(more.gameObject(), "Icon", "ic_chest_closed", Anchored({0, 0.5f}, {100, 12}, {120, 120}));
-    b.Label(more.gameObject(), "Caption", "+2 Chests", At({50, 10}, {360, 120}), 76, Color::White(),
-            kOrangeRim, 6);
+    b.Picture(more.gameObject(), "Icon", "ic_chest_closed", Anchored({0, 0.5f}, {95, 12}, {120, 120}));
+    b.Label(more.gameObject(), "Caption", fmt::format("+{} Chests", ui.moreBonusChests),
+            At({65, 10}, {360, 120}), 76, Color::White(), kOrangeRim, 6);
     ui.buttonMoreCheses = &more;
     engine::Button& next = b.PillButton(panel, "ButtonContinute", "button_green", {0, -590}, 430);
     b.Label(next.gameObject(), "Caption", "Continue", At({0, 8}, {370, 110}), 66, Color::White(), kGreenRim,

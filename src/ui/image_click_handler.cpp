@@ -1,5 +1,7 @@
 #include "ui/image_click_handler.h"
 
+#include <fmt/format.h>
+
 #include "audio/audio_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -39,6 +41,8 @@ void ImageClickHandler::OnPointerClick() {
         bonus->SetTotalCoinBonus(bonus->TotalCoinBonus() + randomCoin);
         if (CurrencyView* view = CurrencyView::Instance()) view->SetCoinUI(randomCoin);
         if (CoinBurst* b = burst.get()) b->Play();
+        const engine::SceneObject* chest = gameObject().parent() ? gameObject().parent() : &gameObject();
+        engine::Debug::Log(fmt::format("Bonus chest \"{}\" opened: +{} coins", chest->name(), randomCoin));
         if (AudioManager* audio = AudioManager::Instance()) audio->Play("chestOpenSfx");
     }
     bonus->SetCountClick(bonus->CountClick() + 1);
