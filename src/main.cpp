@@ -6,6 +6,7 @@
 #include "content/content.h"
 #include "content/headless_runner.h"
 #include "content/test_scene.h"
+#include "level/map_manager.h"
 #include "platform/app/app.h"
 #include "progress/util/saved_entries.h"
 
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
             if (play.level >= 0) Util::SavedEntries::SetCurrentMapIndex(play.level);
             content::AddStrokeInput(app.engine(), std::move(strokes));
         }
-        app.engine().LoadSceneNow(content::kFirstScene);
+        app.engine().LoadSceneNow(content::WantsHeadlessRun(options) ? MapManager::kLevelScene
+                                                                     : content::kFirstScene);
     }
     return app.Run();
 }

@@ -2,6 +2,7 @@
 
 #include "content/bot_templates.h"
 #include "content/level_scene.h"
+#include "content/menu_scene.h"
 #include "platform/core/engine.h"
 #include "platform/sdk/sdk_services.h"
 
@@ -19,7 +20,10 @@ void RegisterGame(engine::Engine& engine) {
     // picked others.
     if (!sdk::AdsOf(engine)) sdk::InstallLocalAds(engine);
     if (!sdk::AnalyticsOf(engine)) sdk::InstallLocalAnalytics(engine);
-    RegisterLevelScene(engine, LoadGameData(engine));
+    // The menu and the level share one vehicle catalogue: stats the garage loads reach the cars.
+    GameData data = LoadGameData(engine);
+    RegisterMenuScene(engine, data);
+    RegisterLevelScene(engine, data);
 }
 
 }  // namespace content

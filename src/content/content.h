@@ -6,8 +6,8 @@ class Engine;
 
 namespace content {
 
-// The scene the game opens with.
-constexpr int kFirstScene = 1;
+// The scene a normal run opens with: the main menu. A run that names a level starts in the level scene.
+constexpr int kFirstScene = 0;
 
 // Registers the templates every run needs (tools and tests build their own scenes on top).
 void Register(engine::Engine& engine);

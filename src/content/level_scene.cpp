@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "audio/sound_manager.h"
 #include "content/car_templates.h"
 #include "content/effect_templates.h"
 #include "content/level_classes.h"
@@ -179,11 +180,13 @@ void BuildLevelScene(engine::Scene& scene, const GameData& data, const LevelScen
     particleManager.particleWinLeftTemplate = engine.templates().Find("ParticleWinLeft");
     particleManager.particleWinRightTemplate = engine.templates().Find("ParticleWinRight");
 
+    // The saved volumes go into the mixer before the music starts, also when a run opens on a level.
+    auto& sound = scene.CreateObject("SoundSettings").AddComponent<SoundManager>();
     SceneObject& audio = scene.CreateObject("AudioManager");
     auto& audioManager = audio.AddComponent<AudioManager>();
     if (auto* module = engine.module<engine::Audio>()) {
-        audioManager.musicMixerGroup = &module->musicGroup();
-        audioManager.soundEffectsMixerGroup = &module->sfxGroup();
+        audioManager.musicMixerGroup = sound.musicMixerGroup = &module->musicGroup();
+        audioManager.soundEffectsMixerGroup = sound.soundEffectsMixerGroup = &module->sfxGroup();
     }
     // Only the first manager keeps its catalogue; later copies remove themselves, so skip loading clips.
     if (!AudioManager::Instance()) audioManager.sounds = MakeSoundCatalogue(engine);

@@ -2,6 +2,7 @@
 // The level scene (scene 1) and the data it is built from:
 //   Main Camera (Camera, CameraShake) tagged "MainCamera"
 //   Canvas (Canvas, CanvasScaler) with the HUD strips TopPanel and BottomPanel
+//   SoundSettings (SoundManager without icons: applies the saved volumes)
 //   GameManager (MapManager, MapResult)     ScreenManager     AudioManager     ParticleManager
 //   FirebaseInit     TutorialManager (the overlays of levels 1 and 5)
 // The level and vehicle catalogues are loaded once per app run and shared by every copy of the scene.

@@ -1,5 +1,7 @@
 #include "content/ui_templates.h"
 
+#include "content/ui_builder.h"
+
 #include <cmath>
 #include <string>
 
@@ -33,17 +35,7 @@ namespace content {
 
 namespace {
 
-using engine::Color;
-using engine::SceneObject;
-using engine::Vec2;
-
-constexpr Color kInk = Color::FromBytes(45, 42, 62);
 constexpr Color kBackdrop = Color::FromBytes(38, 52, 107);
-constexpr Color kPill = Color::FromBytes(232, 236, 245);
-constexpr Color kGreenRim = Color::FromBytes(38, 110, 40);
-constexpr Color kOrangeRim = Color::FromBytes(168, 84, 10);
-constexpr Color kBlueRim = Color::FromBytes(28, 86, 150);
-constexpr Color kRibbonRim = Color::FromBytes(142, 33, 27);
 
 // The popup draws under the HUD strip (they do not overlap), so the header icons stay on top of its light.
 constexpr int kBackdropOrder = -2;
@@ -59,122 +51,6 @@ constexpr float kHeaderRaise = 6;  // the top strip's lip takes its lowest pixel
 // The result card's centre and its coins-earned line, from the screen centre: the count-up starts there.
 constexpr float kCardY = -30;
 constexpr float kCoinLineY = 130;
-
-struct Place {
-    Vec2 anchorMin{0.5f, 0.5f};
-    Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};
-    Vec2 position;
-    Vec2 size{100, 100};
-};
-
-// A rectangle of the given size centred on a point of the parent's centre.
-Place At(Vec2 position, Vec2 size) {
-    return {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size};
-}
-// A rectangle filling the parent.
-Place Fill() {
-    return {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}};
-}
-// A rectangle centred on a point of the parent given by an anchor (left edge middle, ...).
-Place Anchored(Vec2 anchor, Vec2 position, Vec2 size) {
-    return {anchor, anchor, {0.5f, 0.5f}, position, size};
-}
-
-class Builder {
-  public:
-    explicit Builder(engine::Scene& scene) : scene_(scene), engine_(scene.engine()) {
-        if (auto* assets = engine_.module<engine::Assets>()) {
-            assets_ = assets;
-            assets->RegisterInlineSprite("coin", "Sprites/UI/ic_coin");
-        }
-    }
-
-    engine::Scene& scene() { return scene_; }
-
-    // A sprite of the UI sheet by name; "../Folder/name" reaches the game's other sprites.
-    engine::Sprite Sprite(const char* name) {
-        if (!assets_) return {};
-        const std::string n = name;
-        return assets_->LoadSprite(n.rfind("../", 0) == 0 ? "Sprites/" + n.substr(3) : "Sprites/UI/" + n);
-    }
-
-    SceneObject& Node(SceneObject* parent, const std::string& name, const Place& p) {
-        SceneObject& o = scene_.CreateObject(name, parent);
-        auto& rt = o.AddComponent<engine::RectTransform>();
-        rt.SetAnchors(p.anchorMin, p.anchorMax);
-        rt.SetPivot(p.pivot);
-        rt.SetAnchoredPosition(p.position);
-        rt.SetSizeDelta(p.size);
-        return o;
-    }
-
-    // A root canvas scaled like the HUD.
-    SceneObject& CanvasRoot(const std::string& name, int sortingOrder, Vec2 reference, float match) {
-        SceneObject& o = scene_.CreateObject(name);
-        o.AddComponent<engine::RectTransform>();
-        auto& scaler = o.AddComponent<engine::CanvasScaler>();
-        scaler.SetReferenceResolution(reference);
-        scaler.SetMatchWidthOrHeight(match);
-        o.AddComponent<engine::Canvas>().SetSortingOrder(sortingOrder);
-        return o;
-    }
-
-    engine::Image& Picture(SceneObject& parent, const std::string& name, const char* sprite, const Place& p,
-                           Color color = Color::White()) {
-        SceneObject& o = Node(&parent, name, p);
-        auto& image = o.AddComponent<engine::Image>();
-        if (sprite) image.SetSprite(Sprite(sprite));
-        image.SetColor(color);
-        image.SetRaycastTarget(false);
-        return image;
-    }
-
-    engine::Text& Label(SceneObject& parent, const std::string& name, const std::string& text, const Place& p,
-                        float fontSize, Color color, Color rim = Color::Clear(), float rimWidth = 0) {
-        SceneObject& o = Node(&parent, name, p);
-        auto& label = o.AddComponent<engine::Text>();
-        label.SetText(text);
-        label.SetFontSize(fontSize);
-        label.SetBold(true);
-        label.SetColor(color);
-        label.SetShrinkToFit(true);
-        if (rimWidth > 0) label.SetOutline(rim, rimWidth);
-        return label;
-    }
-
-    // A pill button from the UI sheet at the sheet's proportions (256 x 96), given its width.
-    engine::Button& PillButton(SceneObject& parent, const std::string& name, const char* sprite,
-                               Vec2 position, float width) {
-        SceneObject& o = Node(&parent, name, At(position, {width, width * 96.f / 256.f}));
-        o.AddComponent<engine::Image>().SetSprite(Sprite(sprite));
-        return o.AddComponent<engine::Button>();
-    }
-
-    // A card from the UI sheet's panel, its rounded corners kept: a node holding a plain fill and the
-    // nine-sliced face over it. The fill closes the hairline gaps that the software renderer can leave
-    // between slices. Content goes into the node, after the face.
-    struct CardParts {
-        SceneObject& root;
-        engine::Image& face;
-    };
-    CardParts Card(SceneObject& parent, const std::string& name, const Place& p, float cornerScale,
-                   Color color = Color::White(), bool takesTouches = true) {
-        SceneObject& root = Node(&parent, name, p);
-        const float inset = 20 * cornerScale;
-        Picture(root, "Fill", nullptr, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-2 * inset, -2 * inset}},
-                color);
-        engine::Image& face = Picture(root, "Face", "panel", Fill(), color);
-        face.SetSliced({40, 40, 40, 40}, cornerScale);
-        face.SetRaycastTarget(takesTouches);
-        return {root, face};
-    }
-
-  private:
-    engine::Scene& scene_;
-    engine::Engine& engine_;
-    engine::Assets* assets_ = nullptr;
-};
 
 SceneObject* FindRoot(engine::Scene& scene, const std::string& name) {
     for (auto& r : scene.roots())
@@ -382,6 +258,7 @@ SceneObject& BuildBonusPopup(Builder& b, SceneObject& popups, Vec2 reference, fl
 }
 
 struct Header {
+    SceneObject* home = nullptr;
     SceneObject* replay = nullptr;
     SceneObject* level = nullptr;
     SceneObject* keys = nullptr;
@@ -389,23 +266,32 @@ struct Header {
     engine::Text* coinCount = nullptr;
 };
 
-// The header icons on the HUD's top strip: replay and the level on the left, keys and coins on the right.
+// A square icon of the header on a coloured card, calling action on the level loader when tapped.
+SceneObject& HeaderIcon(Builder& b, SceneObject& strip, const char* name, const char* glyph, float x,
+                        Color back, void (MapManager::*action)()) {
+    SceneObject& o = b.Node(&strip, name, Anchored({0, 0.5f}, {x, kHeaderRaise}, {112, 110}));
+    engine::Image& face = b.Card(o, "Back", Fill(), 1.0f, back).face;
+    b.Picture(o, "Glyph", glyph, At({0, 4}, {80, 80}));
+    engine::Button& button = o.AddComponent<engine::Button>();
+    button.SetTargetGraphic(&face);
+    button.onClick().AddListener([&engine = b.scene().engine(), action] {
+        if (MapManager* map = engine.FindObjectOfType<MapManager>()) (map->*action)();
+    });
+    return o;
+}
+
+// The header icons on the HUD's top strip: home, replay and the level on the left, keys and coins on the
+// right.
 Header BuildHeader(Builder& b, SceneObject& hud, SceneObject& strip) {
     Header h;
-    SceneObject& replayObject =
-        b.Node(&strip, "ReplayIcon", Anchored({0, 0.5f}, {100, kHeaderRaise}, {132, 120}));
-    engine::Image& face = b.Card(replayObject, "Back", Fill(), 1.0f, Color::FromBytes(62, 149, 232)).face;
-    b.Picture(replayObject, "Glyph", "ic_replay", At({0, 4}, {92, 92}));
-    engine::Button& replay = replayObject.AddComponent<engine::Button>();
-    replay.SetTargetGraphic(&face);
-    replay.onClick().AddListener([&engine = b.scene().engine()] {
-        if (MapManager* map = engine.FindObjectOfType<MapManager>()) map->ReloadGame();
-    });
-    h.replay = &replay.gameObject();
+    h.home = &HeaderIcon(b, strip, "HomeIcon", "ic_home", 80, Color::FromBytes(255, 154, 46),
+                         &MapManager::ShowMainMenu);
+    h.replay = &HeaderIcon(b, strip, "ReplayIcon", "ic_replay", 206, Color::FromBytes(62, 149, 232),
+                           &MapManager::ReloadGame);
 
     engine::Text& level =
         b.Label(strip, "ShowLevelIngame", "Level 1",
-                {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {190, kHeaderRaise}, {230, 110}}, 66, kInk);
+                {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {276, kHeaderRaise}, {214, 110}}, 66, kInk);
     level.SetAlignment(engine::TextAnchor::MiddleLeft);
     level.gameObject().AddComponent<GamePlayUI>().gameLevelText = &level;
     h.level = &level.gameObject();
@@ -496,6 +382,7 @@ void BuildScreenFlow(engine::Scene& scene) {
     Header header = BuildHeader(b, *hud, *strip);
     BuildPlayControls(scene, *hud);
     auto& active = hud->AddComponent<ActiveManager>();
+    active.HomeIcon = header.home;
     active.ReplayIcon = header.replay;
     active.ShowLevelIngame = header.level;
     active.KeyIcon = header.keys;

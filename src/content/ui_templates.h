@@ -14,7 +14,7 @@
 //                                 SelectedCheses/ButtonMoreCheses, Chests/Chest_0..2 { Open, Closed
 //                                 (ImageClickHandler), Prize, Burst }, TotalCoin, ButtonContinute },
 //                                 ButtonCloseBonus
-//   Canvas/TopPanel (the HUD): ReplayIcon, ShowLevelIngame, KeyIcon, CoinIcon { Icon, Count }
+//   Canvas/TopPanel (the HUD): HomeIcon, ReplayIcon, ShowLevelIngame, KeyIcon, CoinIcon { Icon, Count }
 //   RewardCanvas (canvas 20, RewardManager): PileOfCoins (ten coins)
 //   AdmobManager (AdmobManager, AdmobController)   PlayCount   PlayDuration
 #include "content/level_scene.h"

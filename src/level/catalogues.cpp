@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
+#include "progress/util/saved_entries.h"
 
 namespace {
 
@@ -42,7 +44,44 @@ std::optional<json> ReadCatalog(const std::string& path, const char* listKey) {
     return doc;
 }
 
+int32_t Raised(int32_t value, int32_t amount) {
+    const int64_t sum = int64_t{value} + amount;
+    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(sum);
+}
+
 }  // namespace
+
+void InfoPlayerSO::LoadData(const std::string& playerID) {
+    using Util::SavedEntries;
+    health = SavedEntries::VehicleHealth(playerID, health);
+    speed = SavedEntries::VehicleSpeed(playerID, speed);
+    earning = SavedEntries::VehicleEarning(playerID, earning);
+}
+
+void InfoPlayerSO::SaveData(const std::string& playerID) const {
+    using Util::SavedEntries;
+    SavedEntries::SetVehicleHealth(playerID, health);
+    SavedEntries::SetVehicleSpeed(playerID, speed);
+    SavedEntries::SetVehicleEarning(playerID, earning);
+    SavedEntries::Flush();
+}
+
+void InfoPlayerSO::UpgradeHealth(int32_t amount, const std::string& playerID) {
+    health = Raised(health, amount);
+    Util::SavedEntries::SetVehicleHealth(playerID, health);
+}
+
+void InfoPlayerSO::UpgradeSpeed(float amount, const std::string& playerID) {
+    speed += amount;
+    Util::SavedEntries::SetVehicleSpeed(playerID, speed);
+}
+
+void InfoPlayerSO::UpgradeEarning(int32_t amount, const std::string& playerID) {
+    earning = Raised(earning, amount);
+    Util::SavedEntries::SetVehicleEarning(playerID, earning);
+}
 
 MapInfoSO LoadMapInfoSO(const std::string& catalogPath, const LevelSource& loadLevel) {
     MapInfoSO catalog;

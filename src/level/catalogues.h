@@ -17,7 +17,9 @@ struct MapInfoSO {
     std::vector<MapInfo> maps;
 };
 
-// One vehicle kind: its car templates and stats.
+// One vehicle kind: its car templates and stats. The stats can be kept per kind in the preference
+// store under "{playerID}_Health", "{playerID}_Speed" and "{playerID}_Earning", playerID being the
+// decimal text of the kind's index; values loaded stay in this record for the rest of the run.
 class InfoPlayerSO {
   public:
     const std::vector<engine::TemplateRef>& PlayerTemplates() const { return playerTemplates; }
@@ -30,6 +32,15 @@ class InfoPlayerSO {
     void SetEarning(int32_t value) { earning = value; }
     bool IsUnlocked() const { return isUnlocked; }
     void SetIsUnlocked(bool value) { isUnlocked = value; }
+
+    // Reads the three saved stats; a missing (or unusable, logged) entry leaves its field as it is.
+    void LoadData(const std::string& playerID);
+    // Writes the three stats and flushes the store.
+    void SaveData(const std::string& playerID) const;
+    // Raise one stat by amount and store it (no flush). The integer stats stop at their 32-bit limits.
+    void UpgradeHealth(int32_t amount, const std::string& playerID);
+    void UpgradeSpeed(float amount, const std::string& playerID);
+    void UpgradeEarning(int32_t amount, const std::string& playerID);
 
   private:
     std::vector<engine::TemplateRef> playerTemplates;  // markers cycle through them

@@ -19,6 +19,14 @@ engine::Handle<CurrencyView> CurrencyView::instance_;
 void CurrencyView::OnEnable() {
     instance_ = this;
     currency = &Database::CurrencyData::GetCurrencyData();
+    // The label counts from its authored number; a second activation in the same scene starts from that
+    // number again instead of adding the saved total on top of the first.
+    if (engine::Text* label = coinNumber.get()) {
+        if (authoredCoinText_)
+            label->SetText(*authoredCoinText_);
+        else
+            authoredCoinText_ = label->text();
+    }
     SetCoinUI(currency->coin);
     SetRubyUI(currency->ruby);
 }

@@ -2,6 +2,7 @@
 // The HUD of the level scene: the coin display (CurrencyView, the single one that rewards refresh), the
 // key progress towards the next bonus popup (MainScreenManager) and the level number (GamePlayUI).
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/core/component.h"
@@ -37,6 +38,7 @@ class CurrencyView : public engine::Component {
 
   private:
     static engine::Handle<CurrencyView> instance_;
+    std::optional<std::string> authoredCoinText_;  // the coin label's text at the first activation
 };
 
 class MainScreenManager : public engine::Component {
