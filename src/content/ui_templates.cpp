@@ -269,9 +269,9 @@ struct Header {
 // A square icon of the header on a coloured card, calling action on the level loader when tapped.
 SceneObject& HeaderIcon(Builder& b, SceneObject& strip, const char* name, const char* glyph, float x,
                         Color back, void (MapManager::*action)()) {
-    SceneObject& o = b.Node(&strip, name, Anchored({0, 0.5f}, {x, kHeaderRaise}, {112, 110}));
+    SceneObject& o = b.Node(&strip, name, Anchored({0, 0.5f}, {x, kHeaderRaise}, {104, 104}));
     engine::Image& face = b.Card(o, "Back", Fill(), 1.0f, back).face;
-    b.Picture(o, "Glyph", glyph, At({0, 4}, {80, 80}));
+    b.Picture(o, "Glyph", glyph, At({0, 4}, {76, 76}));
     engine::Button& button = o.AddComponent<engine::Button>();
     button.SetTargetGraphic(&face);
     button.onClick().AddListener([&engine = b.scene().engine(), action] {
@@ -284,14 +284,14 @@ SceneObject& HeaderIcon(Builder& b, SceneObject& strip, const char* name, const 
 // right.
 Header BuildHeader(Builder& b, SceneObject& hud, SceneObject& strip) {
     Header h;
-    h.home = &HeaderIcon(b, strip, "HomeIcon", "ic_home", 80, Color::FromBytes(255, 154, 46),
+    h.home = &HeaderIcon(b, strip, "HomeIcon", "ic_home", 68, Color::FromBytes(255, 154, 46),
                          &MapManager::ShowMainMenu);
-    h.replay = &HeaderIcon(b, strip, "ReplayIcon", "ic_replay", 206, Color::FromBytes(62, 149, 232),
+    h.replay = &HeaderIcon(b, strip, "ReplayIcon", "ic_replay", 182, Color::FromBytes(62, 149, 232),
                            &MapManager::ReloadGame);
 
     engine::Text& level =
         b.Label(strip, "ShowLevelIngame", "Level 1",
-                {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {276, kHeaderRaise}, {214, 110}}, 66, kInk);
+                {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {246, kHeaderRaise}, {210, 110}}, 66, kInk);
     level.SetAlignment(engine::TextAnchor::MiddleLeft);
     level.gameObject().AddComponent<GamePlayUI>().gameLevelText = &level;
     h.level = &level.gameObject();
@@ -308,7 +308,7 @@ Header BuildHeader(Builder& b, SceneObject& hud, SceneObject& strip) {
             b.Label(content, "Count", text, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {34, 4}, {-88, -10}}, 62, kInk);
         return std::pair<SceneObject*, engine::Text*>{&pill, &count};
     };
-    auto [keys, keyCount] = counter("KeyIcon", "ic_key", 480, 200, "0/3");
+    auto [keys, keyCount] = counter("KeyIcon", "ic_key", 470, 180, "0/3");
     auto [coins, coinCount] = counter("CoinIcon", "ic_coin", kCoinPillFromRight, kCoinPillWidth, "0");
     h.keys = keys;
     h.coins = coins;
