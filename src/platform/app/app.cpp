@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/app/frame_stats.h"
 #include "platform/app/screen_settings.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
@@ -35,6 +36,7 @@ bool ParseInt(const std::string& s, long long& out) {
 std::string AppUsage() {
     return "usage: streetscribe [--headless] [--frames N] [--data-dir DIR] [--seed N]\n"
            "                    [--window WxH] [--fullscreen] [--screenshot FILE] [--test-scene]\n"
+           "                    [--frame-stats FILE]\n"
            "                    [--help] [--version]\n";
 }
 
@@ -66,6 +68,8 @@ std::string ParseAppOptions(int argc, char** argv, AppOptions& out) {
             out.seed = static_cast<uint64_t>(n);
         } else if (a == "--data-dir") {
             if (!value(out.dataDir)) return "--data-dir needs a folder";
+        } else if (a == "--frame-stats") {
+            if (!value(out.frameStatsPath)) return "--frame-stats needs a file name";
         } else if (a == "--screenshot") {
             if (!value(out.screenshotPath)) return "--screenshot needs a file name";
         } else if (a == "--window") {
@@ -86,6 +90,8 @@ struct App::Impl {
     SDL_Window* window = nullptr;
     bool videoStarted = false;
     bool ready = true;
+    FrameStatsRecorder frameStats;
+    bool overlay = false;  // F3 shows the frame time and rate in the window
 };
 
 App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
@@ -181,9 +187,31 @@ void App::UpdateScreenSize() {
 }
 
 int App::Run() {
-    if (options_.headless) return RunHeadless();
+    if (options_.headless) {
+        int code = RunHeadless();
+        WriteFrameStats();
+        return code;
+    }
     if (!impl_->ready) return 1;
-    return RunWindowed();
+    int code = RunWindowed();
+    WriteFrameStats();
+    return code;
+}
+
+void App::RecordFrame(long long frame, double totalMs, double tickMs) {
+    RenderModule* render = engine_->module<RenderModule>();
+    FrameStatsRecorder::Frame f;
+    f.frame = frame;
+    f.drawMs = render ? render->lastDrawMs() : 0;
+    f.presentMs = render ? render->lastPresentMs() : 0;
+    f.updateMs = std::max(0.0, tickMs - f.drawMs - f.presentMs);
+    f.totalMs = totalMs;
+    impl_->frameStats.Record(f);
+    if (render && impl_->overlay) render->SetOverlayText(impl_->frameStats.OverlayLine());
+}
+
+void App::WriteFrameStats() {
+    if (!options_.frameStatsPath.empty()) impl_->frameStats.WriteFile(options_.frameStatsPath);
 }
 
 int App::RunHeadless() {
@@ -192,7 +220,13 @@ int App::RunHeadless() {
         Debug::LogError(
             "--screenshot needs a window; run without --headless (SDL_VIDEODRIVER=offscreen works)");
     int frames = options_.frames >= 0 ? options_.frames : 120;
-    for (int i = 0; i < frames && !e.quitRequested(); ++i) e.Tick();
+    using Clock = std::chrono::steady_clock;
+    for (int i = 0; i < frames && !e.quitRequested(); ++i) {
+        auto start = Clock::now();
+        e.Tick();
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (!options_.frameStatsPath.empty()) RecordFrame(e.clock().frameCount(), ms, ms);
+    }
     return options_.screenshotPath.empty() ? 0 : 1;
 }
 
@@ -208,11 +242,18 @@ int App::RunWindowed() {
     auto last = Clock::now();
     auto nextFrame = last;
     int frame = 0;
+    bool timing = !options_.frameStatsPath.empty();
     while (!e.quitRequested()) {
+        // A frame's total is the work of one loop turn, events and tick, without the pacing sleep.
+        const auto turn = Clock::now();
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             if (input) input->HandleSdlEvent(ev);
             if (ev.type == SDL_QUIT) e.RequestQuit();
+            if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F3 && !ev.key.repeat) {
+                impl_->overlay = !impl_->overlay;
+                if (!impl_->overlay) render->SetOverlayText("");
+            }
             if (ev.type == SDL_RENDER_TARGETS_RESET || ev.type == SDL_RENDER_DEVICE_RESET)
                 render->NotifyTargetsReset();
             if (ev.type == SDL_WINDOWEVENT) {
@@ -241,7 +282,16 @@ int App::RunWindowed() {
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
         // A screenshot run steps time like a headless run, so the picture is the same on every machine.
+        const auto tickStart = Clock::now();
         e.Tick(screenshot ? -1.0f : dt);
+        const auto tickEnd = Clock::now();
+        if (!screenshot)
+            impl_->frameStats.MarkFirstPresent(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(tickEnd.time_since_epoch()).count());
+        if (timing || impl_->overlay)
+            RecordFrame(e.clock().frameCount(),
+                        std::chrono::duration<double, std::milli>(tickEnd - turn).count(),
+                        std::chrono::duration<double, std::milli>(tickEnd - tickStart).count());
         if (lastFrame) break;
 
         int fps = e.clock().targetFrameRate();

@@ -25,6 +25,7 @@ struct AppOptions {
     bool fullscreen = false;
     std::string screenshotPath;  // save frame `frames` (default 1) as PNG and exit
     bool testScene = false;      // show the renderer's test scene instead of the game
+    std::string frameStatsPath;  // write every frame's times and their summary here as JSON at exit
     bool help = false;
     bool version = false;
     std::vector<std::string> extra;  // flags the game parses itself
@@ -53,6 +54,9 @@ class App {
     void UpdateScreenSize();
     int RunHeadless();
     int RunWindowed();
+
+    void RecordFrame(long long frame, double totalMs, double tickMs);
+    void WriteFrameStats();
 
     AppOptions options_;
     std::unique_ptr<Engine> engine_;

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/assets/assets.h"
@@ -97,6 +98,8 @@ void RenderModule::UiEvents() {
 }
 
 void RenderModule::Render() {
+    using Clock = std::chrono::steady_clock;
+    const auto drawStart = Clock::now();
     const ScreenInfo& screen = engine_.screen();
     int w = std::max(screen.width, 1), h = std::max(screen.height, 1);
     Camera* cam = mainCamera();
@@ -151,12 +154,38 @@ void RenderModule::Render() {
     }
     for (Canvas* c : canvases())
         if (c->isActiveAndEnabled()) c->DrawCanvas(ctx);
+    if (!overlayText_.empty()) DrawOverlay(ctx);
 
     backend_->Flush();
     if (!screenshotPath_.empty()) SaveScreenshot();
+    const auto presentStart = Clock::now();
     backend_->EndFrame(present_);
+    lastDrawMs_ = std::chrono::duration<double, std::milli>(presentStart - drawStart).count();
+    lastPresentMs_ = std::chrono::duration<double, std::milli>(Clock::now() - presentStart).count();
     textRuns_->EndFrame(ctx.frame());
     lastStats_ = backend_->stats();
+}
+
+void RenderModule::DrawOverlay(RenderContext& ctx) {
+    constexpr float kMarginPx = 8, kPaddingPx = 6;
+    const int fontPx = std::max(14, ctx.targetHeight() / 60);
+    TTF_Font* font = assets_->Font(Assets::kDefaultFont, fontPx, true);
+    std::shared_ptr<TextRunTexture> run =
+        font ? textRuns_->Get(*backend_, font, overlayText_, ctx.frame()) : nullptr;
+    if (!run) return;
+    const float w = static_cast<float>(run->widthPx()), h = static_cast<float>(run->heightPx());
+    const DrawTag tag{DrawKind::Text, nullptr, this};
+    const Vec2 box[4] = {{kMarginPx, kMarginPx},
+                         {kMarginPx + w + 2 * kPaddingPx, kMarginPx},
+                         {kMarginPx + w + 2 * kPaddingPx, kMarginPx + h + 2 * kPaddingPx},
+                         {kMarginPx, kMarginPx + h + 2 * kPaddingPx}};
+    ctx.DrawSolidQuad(box, {0, 0, 0, 0.6f}, tag);
+    const float x0 = kMarginPx + kPaddingPx, y0 = kMarginPx + kPaddingPx;
+    Vertex v[4] = {{x0, y0, 255, 255, 255, 255, 0, 0},
+                   {x0 + w, y0, 255, 255, 255, 255, 1, 0},
+                   {x0 + w, y0 + h, 255, 255, 255, 255, 1, 1},
+                   {x0, y0 + h, 255, 255, 255, 255, 0, 1}};
+    backend_->DrawQuad(run->texture(), v, tag);
 }
 
 void RenderModule::SaveScreenshot() {

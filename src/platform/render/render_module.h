@@ -52,6 +52,11 @@ class RenderModule : public EngineModule {
     void NotifyTargetsReset() { ++targetGeneration_; }
 
     const FrameStats& lastFrameStats() const { return lastStats_; }
+    // Wall time of the last frame's drawing (building and submitting the draws) and presenting, in ms.
+    double lastDrawMs() const { return lastDrawMs_; }
+    double lastPresentMs() const { return lastPresentMs_; }
+    // A line drawn over everything in the top left corner (the frame-time readout); empty draws nothing.
+    void SetOverlayText(std::string text) { overlayText_ = std::move(text); }
     int rendererCount() const { return static_cast<int>(renderers_.size()); }
 
     void UiEvents() override;
@@ -70,6 +75,7 @@ class RenderModule : public EngineModule {
   private:
     void AdoptExisting();
     void SaveScreenshot();
+    void DrawOverlay(class RenderContext& ctx);
 
     Engine& engine_;
     std::unique_ptr<RenderBackend> backend_;
@@ -86,6 +92,9 @@ class RenderModule : public EngineModule {
     std::string screenshotPath_;
     bool screenshotSaved_ = false;
     FrameStats lastStats_;
+    double lastDrawMs_ = 0;
+    double lastPresentMs_ = 0;
+    std::string overlayText_;
     int targetGeneration_ = 0;
 };
 

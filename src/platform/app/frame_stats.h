@@ -1,0 +1,45 @@
+#pragma once
+// The frame-time readout: each frame's update, draw and present times, summed up at exit as p50, p90,
+// p99, max and the frames over one 60 Hz period (--frame-stats FILE), and the in-window overlay line.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class FrameStatsRecorder {
+  public:
+    static constexpr double kFrameBudgetMs = 16.7;  // one 60 Hz period, as frame budgets are quoted
+
+    struct Frame {
+        long long frame = 0;
+        double updateMs = 0;   // the frame tick less drawing and presenting
+        double drawMs = 0;     // building and submitting the frame's draws
+        double presentMs = 0;  // handing the frame to the screen
+        double totalMs = 0;    // from the start of this frame's loop turn to the start of the next
+    };
+
+    void Record(const Frame& f);
+    // The steady-clock time (ns since the clock's epoch, CLOCK_MONOTONIC on Linux) of the first frame
+    // that reached the screen: a process started by a tool can be timed to its first picture.
+    void MarkFirstPresent(int64_t monotonicNs) {
+        if (firstPresentNs_ == 0) firstPresentNs_ = monotonicNs;
+    }
+
+    const std::vector<Frame>& frames() const { return frames_; }
+    // The percentile (0-100) of the frames' total times, nearest rank; 0 without frames.
+    double TotalPercentile(double percent) const;
+    int FramesOverBudget() const;
+
+    std::string ToJson() const;
+    // Writes ToJson(); false (after one error line naming the file) when it cannot be written.
+    bool WriteFile(const std::string& path) const;
+    // "16.4 ms  61 fps": the mean of the last frames, for the overlay.
+    std::string OverlayLine() const;
+
+  private:
+    std::vector<Frame> frames_;
+    int64_t firstPresentNs_ = 0;
+};
+
+}  // namespace engine
