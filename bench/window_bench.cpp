@@ -1,0 +1,139 @@
+// The windowed figures: what a player waits for and what the game holds, each against a bare SDL program
+// (bench/bare_window.cpp) doing the same with the same window, measured in the same run.
+//   cold start: from starting the process to its first presented frame (the game: level 1 with a fresh
+//               data folder), median of several starts;
+//   peak memory: the most resident memory of a run presenting 600 frames in the window.
+// Needs a display (make bench runs it under xvfb-run when there is none). Prints one figure line each:
+//   figure: VALUE UNIT (floor VALUE UNIT, ratio R)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kStarts = 5;
+constexpr int kMemoryFrames = 600;
+const char* kWidth = "1080";
+const char* kHeight = "1920";
+
+struct Run {
+    bool ok = false;
+    long long spawnedNs = 0;
+    long maxRssKb = 0;
+    std::string out;
+};
+
+long long NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Runs the program to its end; its standard output goes to a file that is read back.
+Run Spawn(std::vector<std::string> args, const fs::path& scratch) {
+    Run run;
+    const fs::path outFile = scratch / "stdout.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    run.spawnedNs = NowNs();
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return run;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return run;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.maxRssKb = usage.ru_maxrss;
+    std::ifstream in(outFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.out = text.str();
+    return run;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void Figure(const char* label, double value, double floor, const char* unit) {
+    if (value <= 0 || floor <= 0) {
+        std::printf("%s: not measured (a run failed)\n", label);
+        return;
+    }
+    std::printf("%s: %.3f %s (floor %.3f %s, ratio %.2f)\n", label, value, unit, floor, unit, value / floor);
+}
+
+std::optional<long long> FirstPresent(const fs::path& stats) {
+    std::ifstream in(stats);
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.contains("firstPresentMonotonicNs")) return std::nullopt;
+    long long ns = j["firstPresentMonotonicNs"].get<long long>();
+    return ns > 0 ? std::optional<long long>(ns) : std::nullopt;
+}
+
+}  // namespace
+
+int main(int, char**) {
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+        std::printf("cold start to first frame: not measured (no display; run under xvfb-run)\n");
+        return 0;
+    }
+    const std::string game = std::string(STREETSCRIBE_BINARY_DIR) + "/streetscribe";
+    const std::string bare = std::string(STREETSCRIBE_BINARY_DIR) + "/bench/bare_window";
+    const fs::path scratch =
+        fs::temp_directory_path() / ("streetscribe-window-bench-" + std::to_string(getpid()));
+    fs::create_directories(scratch);
+
+    std::vector<double> gameStart, bareStart;
+    for (int i = 0; i < kStarts; ++i) {
+        const fs::path data = scratch / ("data" + std::to_string(i));
+        const fs::path stats = scratch / "stats.json";
+        Run g = Spawn({game, "--level", "0", "--frames", "2", "--window", std::string(kWidth) + "x" + kHeight,
+                       "--data-dir", data.string(), "--frame-stats", stats.string()},
+                      scratch);
+        if (auto first = FirstPresent(stats); g.ok && first)
+            gameStart.push_back((*first - g.spawnedNs) / 1e6);
+        Run b = Spawn({bare, kWidth, kHeight, "1"}, scratch);
+        if (b.ok) bareStart.push_back((std::atoll(b.out.c_str()) - b.spawnedNs) / 1e6);
+    }
+    Figure("cold start to first frame of level 1 (1080x1920)", Median(gameStart), Median(bareStart), "ms");
+
+    Run g = Spawn({game, "--level", "0", "--frames", std::to_string(kMemoryFrames), "--window",
+                   std::string(kWidth) + "x" + kHeight, "--data-dir", (scratch / "memory").string()},
+                  scratch);
+    Run b = Spawn({bare, kWidth, kHeight, std::to_string(kMemoryFrames)}, scratch);
+    Figure("peak memory, 600 windowed frames (1080x1920)", g.ok ? g.maxRssKb / 1024.0 : 0,
+           b.ok ? b.maxRssKb / 1024.0 : 0, "MB");
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    return 0;
+}
