@@ -5,14 +5,17 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
+#include "ui/play_speed.h"
 
 engine::Handle<SetSleepTimeout> SetSleepTimeout::instance_;
 engine::Handle<KeepGameActiveInNotification> KeepGameActiveInNotification::instance_;
 
 namespace AppLifecycle {
 
-float ChosenTimeScale(engine::Engine&) {
-    return 1.0f;
+float ChosenTimeScale(engine::Engine& engine) {
+    // Focus changes are rare: looking the level play's speed up each time costs nothing.
+    if (const PlaySpeed* speed = engine.FindObjectOfType<PlaySpeed>()) return speed->ChosenTimeScale();
+    return PlaySpeed::kNormalSpeed;
 }
 
 void SetRunning(engine::Engine& engine, bool running) {

@@ -18,8 +18,8 @@ class Engine;
 
 namespace AppLifecycle {
 
-// The time scale that play resumes at: the speed the player chose. Until the game has a speed choice
-// this is normal speed; the speed control plugs in here.
+// The time scale that play resumes at: the speed the player chose for the level play (normal, double or
+// paused), or normal speed outside one.
 float ChosenTimeScale(engine::Engine& engine);
 // Sets the game's time scale and holds or resumes the sound to match (a frozen game is silent).
 void SetRunning(engine::Engine& engine, bool running);

@@ -9,6 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "services/app_lifecycle.h"
+#include "ui/play_speed.h"
 
 namespace {
 
@@ -110,6 +111,26 @@ TEST(AppLifecycle, FrameRateAsksForSixtyFramesWithVsyncOff) {
     run.Load(Holds::FrameRate);
     EXPECT_EQ(run.engine_.clock().targetFrameRate(), 60);
     EXPECT_EQ(run.screen_.vSyncCount(), 0);
+}
+
+TEST(AppLifecycle, RegainingFocusRestoresThePlayersChosenSpeed) {
+    struct Case {
+        bool doubleSpeed, paused;
+        float scale;
+    };
+    for (Case c : {Case{false, false, 1}, Case{true, false, 2}, Case{true, true, 0}}) {
+        for (Holds holds : {Holds::FrameRate, Holds::KeepActive}) {
+            AppRun run;
+            run.Load(holds);
+            PlaySpeed& speed = run.engine_.activeScene().CreateObject("PlaySpeed").AddComponent<PlaySpeed>();
+            speed.SetDoubleSpeed(c.doubleSpeed);
+            speed.SetPaused(c.paused);
+            run.engine_.NotifyFocus(false);
+            run.engine_.NotifyFocus(true);
+            EXPECT_EQ(run.engine_.clock().timeScale(), c.scale) << c.doubleSpeed << c.paused;
+            EXPECT_EQ(speed.ChosenTimeScale(), c.scale) << "the choice itself is untouched";
+        }
+    }
 }
 
 }  // namespace
