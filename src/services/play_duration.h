@@ -27,8 +27,8 @@ class PlayDuration : public engine::Component {
     // Sends "level_{N}" with "level_success" (a win) or "level_fail" holding the whole seconds played.
     void EndPlayingTime(bool isWin);
 
-    // The current UTC time, on the engine's wall clock: play time is real time, in the window and in
-    // headless runs alike (a headless run plays a level in a fraction of a second and reports 0).
+    // The current UTC time, on the engine's wall clock: play time is real time, not game time or frames.
+    // A headless app's wall clock stands still, so a headless play reports 0 s on every run.
     static std::chrono::system_clock::time_point UtcNow(const engine::Engine& engine);
     // Seconds to whole seconds, halves going to the even neighbour (2.5 gives 2, 3.5 gives 4), kept in 32
     // bits.

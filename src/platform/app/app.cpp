@@ -12,6 +12,7 @@
 #include "platform/app/screen_settings.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
+#include "platform/core/wall_clock.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics2d.h"
 #include "platform/prefs/data_dir.h"
@@ -112,6 +113,9 @@ App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_uni
     engine_->AddModule<Audio>(*engine_);
     engine_->AddModule<Tweens>(*engine_);
     engine_->AddModule<ScreenSettings>(*engine_);
+    // A headless run stands still on the wall clock, as it does on the frame clock: what is measured in
+    // real time (play time, ad expiry) comes out the same on every run and every machine.
+    if (options_.headless) engine_->AddModule<WallClock>().Stop();
     if (options_.headless) {
         engine_->SetScreenSize(options_.windowWidth, options_.windowHeight);
         engine_->AddModule<RenderModule>(*engine_);
