@@ -7,6 +7,8 @@
 
 #include "level/catalogues.h"
 #include "platform/core/log.h"
+#include "platform/prefs/prefs_store.h"
+#include "support/prefs_on_disk.h"
 
 namespace {
 
@@ -97,6 +99,61 @@ TEST(ShippedCatalogues, TheVehicleCatalogueReadsWhenItsTemplatesExist) {
         LoadPlayerSO(std::string(STREETSCRIBE_SOURCE_ASSETS) + "/data/players.json", templates);
     EXPECT_EQ(players.players.size(), 3u);
     for (const engine::LogLine& line : log.Lines()) ADD_FAILURE() << line.text;
+}
+
+}  // namespace
+
+namespace {
+
+// A vehicle kind's stats in the preference store: an upgrade stores the raised value (written out by
+// the next flush), SaveData flushes all three, LoadData reads them back and leaves a stat without an
+// entry at its authored value.
+TEST(VehicleStatsTest, UpgradesAndSavesAreStoredAndLoadBack) {
+    const fs::path dir = fs::temp_directory_path() / ("streetscribe_stats_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    engine::PrefsStore store;
+    ASSERT_TRUE(store.Open(dir.string()));
+    engine::PrefsStore::Install(&store);
+
+    InfoPlayerSO kind;
+    kind.SetHealth(3);
+    kind.SetSpeed(2.5f);
+    kind.SetEarning(10);
+    kind.UpgradeHealth(2, "0");
+    EXPECT_EQ(kind.Health(), 5);
+    EXPECT_EQ(store.GetInt("0_Health"), 5);
+    EXPECT_FALSE(prefs_on_disk::Open(dir.string())->HasKey("0_Health"));  // no flush yet
+    kind.UpgradeSpeed(0.5f, "0");
+    kind.UpgradeEarning(-4, "0");
+    EXPECT_EQ(store.GetFloat("0_Speed"), 3.f);
+    EXPECT_EQ(store.GetInt("0_Earning"), 6);
+
+    InfoPlayerSO other;
+    other.SetHealth(7);
+    other.SetSpeed(1.5f);
+    other.SetEarning(2);
+    other.SaveData("1");
+    EXPECT_EQ(prefs_on_disk::Open(dir.string())->GetFloat("1_Speed"), 1.5f);
+
+    InfoPlayerSO later;
+    later.SetHealth(3);
+    later.SetSpeed(2.5f);
+    later.SetEarning(10);
+    later.LoadData("0");
+    EXPECT_EQ(later.Health(), 5);
+    EXPECT_EQ(later.Speed(), 3.f);
+    EXPECT_EQ(later.Earning(), 6);
+
+    InfoPlayerSO unsaved;
+    unsaved.SetSpeed(2.25f);
+    unsaved.SetHealth(4);
+    unsaved.LoadData("2");
+    EXPECT_EQ(unsaved.Speed(), 2.25f);
+    EXPECT_EQ(unsaved.Health(), 4);
+
+    engine::PrefsStore::Install(nullptr);
+    store.Close();
+    fs::remove_all(dir);
 }
 
 }  // namespace
