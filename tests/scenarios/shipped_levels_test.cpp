@@ -184,7 +184,7 @@ TEST_P(ShippedLevelSolution, WinsCleanly) {
     engine::PrefsStore::Install(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevelSolution, ::testing::Range(1, 13),
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevelSolution, ::testing::Range(1, 21),
                          [](const auto& info) { return fmt::format("level_{:02}", info.param); });
 
 }  // namespace

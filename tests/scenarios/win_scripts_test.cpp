@@ -79,7 +79,7 @@ TEST_P(WinScript, WinsTheLevel) {
     ExpectCleanLog(report, fmt::format("level {}", level));
 }
 
-INSTANTIATE_TEST_SUITE_P(ShippedLevels, WinScript, ::testing::Range(1, 13),
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, WinScript, ::testing::Range(1, 21),
                          [](const auto& info) { return fmt::format("level_{:02}", info.param); });
 
 void ExpectLossReports(const json& report, size_t atLeast, const std::string& context) {
@@ -109,6 +109,19 @@ TEST(LossScripts, TwoBotHitsWreckTheCar) {
     ExpectCleanLog(report, "bot");
 }
 
+// The green car runs its red light: a police car is sent down its road, meets it and costs it a hit point;
+// the blue car, on a road without a light, is left alone.
+TEST(LossScripts, RunningARedLightSendsThePoliceWhoCostTheCarAHitPoint) {
+    const json report = Play(13, ScriptPath("losses/red_light_level_14"), "red_light");
+    ASSERT_TRUE(report.is_object());
+    EXPECT_GE(Plays(report, "policeSfx"), 1);
+    EXPECT_GE(Plays(report, "crashSfx"), 1);
+    ASSERT_EQ(report["cars"].size(), 2u);
+    EXPECT_EQ(report["cars"][0]["hitPoints"], 1);
+    EXPECT_EQ(report["cars"][1]["hitPoints"], 2);
+    ExpectCleanLog(report, "red_light");
+}
+
 TEST(LossScripts, EachOtherWayOfLosingShowsWhy) {
     constexpr int kHurt = -1;  // fewer than the 2 it started with
     constexpr int kAny = -2;
@@ -134,6 +147,9 @@ TEST(LossScripts, EachOtherWayOfLosingShowsWhy) {
         {"crash_level_02", 2, {{kHurt, false}, {kHurt, false}}, {{"crashSfx", 2}, {"fireSfx", 2}}, {}, 2},
         // The blue car skips its kiosk: both arrive, and the last arrival has no parcel.
         {"package_level_09", 9, {{kAny, true}, {kAny, true}}, {}, {"crashSfx"}, 1},
+        // The car drives through the zebra on red, into a walker, past the stop line and into the police car
+        // that comes down the road to meet it: the second hit wrecks it.
+        {"pedestrian_level_16", 16, {{0, false}}, {{"humanSfx", 1}, {"policeSfx", 1}, {"crashSfx", 1}}, {}, 1},
         // Both cars arrive, but no star was picked up.
         {"star_level_05", 5, {{2, true}, {2, true}}, {}, {"getStarSfx"}, 1},
     };
