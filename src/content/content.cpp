@@ -14,7 +14,7 @@ void Register(engine::Engine& engine) {
     engine.RegisterScene(0, {"Menu", nullptr, [](engine::Scene&) {}});
 }
 
-void RegisterGame(engine::Engine& engine) {
+void RegisterGame(engine::Engine& engine, const std::string& levelFile) {
     Register(engine);
     // The local backends of the ads and analytics services the screen flow talks to, unless the app
     // picked others.
@@ -23,6 +23,7 @@ void RegisterGame(engine::Engine& engine) {
     // The menu and the level share one vehicle catalogue: stats the garage loads reach the cars.
     GameData data = LoadGameData(engine);
     RegisterMenuScene(engine, data);
+    if (!levelFile.empty()) data.maps = std::make_shared<MapInfoSO>(LoadSingleLevel(engine, levelFile));
     RegisterLevelScene(engine, data);
 }
 

@@ -1,12 +1,20 @@
 #include "content/headless_runner.h"
 
-#include "ui/scripted_presses.h"
+#include "services/network_reachability.h"
+#include "traffic/bot_car_controller.h"
+#include "traffic/category_bot.h"
+#include "ui/screen_tag.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <memory>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -15,22 +23,29 @@
 #include "content/content.h"
 #include "content/level_scene.h"
 #include "driving/follow_path.h"
+#include "driving/follow_path_manager.h"
 #include "level/level_markers.h"
 #include "level/map_manager.h"
 #include "outcome/player_info.h"
+#include "platform/assets/asset_paths.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
-#include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics2d.h"
+#include "platform/prefs/player_prefs.h"
 #include "platform/prefs/prefs_store.h"
 #include "platform/render/camera.h"
+#include "platform/render/line_renderer.h"
 #include "platform/render/render_module.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/sdk/local_ads.h"
 #include "platform/sdk/local_analytics.h"
 #include "platform/sdk/sdk_services.h"
+#include "platform/ui/text.h"
+#include "platform/ui/ui_query.h"
+#include "progress/database/record_holders.h"
 #include "progress/util/saved_entries.h"
 #include "ui/screen_manager.h"
 
@@ -40,116 +55,52 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// Feeds the scripted strokes; world points go through the main camera as they are fed, so that they
-// land where the fitted map shows them.
-class StrokeInput : public engine::InputSource {
-  public:
-    StrokeInput(engine::Engine& engine, std::vector<ScriptStroke> strokes)
-        : engine_(engine), strokes_(std::move(strokes)) {}
-
-    void Feed(engine::Input& input, long long frame) override {
-        for (const ScriptStroke& s : strokes_) {
-            if (s.points.empty() || frame < s.frame) continue;
-            const long long step = frame - s.frame;
-            const long long count = static_cast<long long>(s.points.size());
-            if (step == 0)
-                input.FeedDown(s.finger, ToScreen(s, 0));
-            else if (step < count)
-                input.FeedMove(s.finger, ToScreen(s, step));
-            else if (step == count)
-                input.FeedUp(s.finger, ToScreen(s, count - 1));
-        }
-    }
-
-  private:
-    engine::Vec2 ToScreen(const ScriptStroke& s, long long i) const {
-        engine::Vec2 p = s.points[static_cast<size_t>(i)];
-        if (s.space == ScriptStroke::Space::Screen) return p;
-        engine::Vec3 world{p.x, p.y, 0};
-        if (s.space == ScriptStroke::Space::Map) {
-            MapManager* manager = engine_.FindObjectOfType<MapManager>();
-            engine::SceneObject* root = manager ? manager->CurrentMapInstance() : nullptr;
-            if (root) world = root->transform().TransformPoint(world);
-        }
-        engine::Camera* camera = engine::Camera::main(engine_);
-        if (!camera) return p;
-        engine::Vec3 screen = camera->WorldToScreenPoint({world.x, world.y, 0});
-        return {screen.x, screen.y};
-    }
-
-    engine::Engine& engine_;
-    std::vector<ScriptStroke> strokes_;
-};
-
-bool ParseInt(const std::string& text, int& out) {
+// A whole decimal number from lo to hi.
+bool ParseWhole(const std::string& text, long long lo, long long hi, long long& out) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
     char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < -1000000 || v > 1000000) return false;
-    out = static_cast<int>(v);
+    errno = 0;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    out = v;
     return true;
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
-
-std::string ParseStrokeScript(const std::string& path, std::vector<ScriptStroke>& out) {
-    std::optional<std::string> text = ReadFile(path);
-    if (!text) return fmt::format("{}: cannot read the script file", path);
-    std::string why;
-    ordered_json doc = engine::ParseJsonText<ordered_json>(*text, why);
-    if (doc.is_discarded()) return fmt::format("{}: the script is not valid JSON ({})", path, why);
-    if (!doc.is_object() || !doc.contains("strokes") || !doc["strokes"].is_array())
-        return fmt::format("{}: the script needs a \"strokes\" list", path);
-    const auto& strokes = doc["strokes"];
-    for (size_t i = 0; i < strokes.size(); ++i) {
-        const auto& s = strokes[i];
-        auto fail = [&](const char* why) { return fmt::format("{}: stroke {}: {}", path, i, why); };
-        if (!s.is_object()) return fail("not an object");
-        ScriptStroke stroke;
-        if (!s.contains("frame") || !s["frame"].is_number_integer() || s["frame"].get<long long>() < 1)
-            return fail("\"frame\" must be a frame number from 1");
-        stroke.frame = s["frame"].get<long long>();
-        if (s.contains("finger")) {
-            if (!s["finger"].is_number_integer()) return fail("\"finger\" must be an integer");
-            stroke.finger = s["finger"].get<int>();
-        }
-        if (s.contains("space")) {
-            if (s["space"] == "world")
-                stroke.space = ScriptStroke::Space::World;
-            else if (s["space"] == "map")
-                stroke.space = ScriptStroke::Space::Map;
-            else if (s["space"] == "screen")
-                stroke.space = ScriptStroke::Space::Screen;
-            else
-                return fail("\"space\" must be \"world\", \"map\" or \"screen\"");
-        }
-        if (!s.contains("points") || !s["points"].is_array() || s["points"].empty())
-            return fail("\"points\" must be a non-empty list of [x, y]");
-        for (const auto& p : s["points"]) {
-            if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
-                return fail("every point must be [x, y] with two numbers");
-            stroke.points.push_back({p[0].get<float>(), p[1].get<float>()});
-        }
-        out.push_back(std::move(stroke));
+std::string ParsePref(const std::string& spec, PrefSetting& out) {
+    const size_t eq = spec.find('=');
+    if (eq == std::string::npos || eq == 0)
+        return "--pref needs KEY=VALUE or KEY:TYPE=VALUE (TYPE int, float or string)";
+    std::string key = spec.substr(0, eq);
+    out.text = spec.substr(eq + 1);
+    const size_t colon = key.rfind(':');
+    std::string type = "string";
+    if (colon != std::string::npos) {
+        type = key.substr(colon + 1);
+        key = key.substr(0, colon);
+    }
+    if (key.empty()) return "--pref needs a key before '='";
+    out.key = key;
+    if (type == "string") {
+        out.type = PrefSetting::Type::String;
+    } else if (type == "int") {
+        long long v = 0;
+        if (!ParseWhole(out.text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v))
+            return fmt::format("--pref {}: an int value must be a whole number from {} to {}", key,
+                               std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        out.type = PrefSetting::Type::Int;
+        out.intValue = static_cast<int>(v);
+    } else if (type == "float") {
+        char* end = nullptr;
+        const float v = out.text.empty() ? NAN : std::strtof(out.text.c_str(), &end);
+        if (out.text.empty() || *end != '\0' || !std::isfinite(v))
+            return fmt::format("--pref {}: a float value must be a finite number", key);
+        out.type = PrefSetting::Type::Float;
+        out.floatValue = v;
+    } else {
+        return fmt::format("--pref {}: the type \"{}\" is not int, float or string", key, type);
     }
     return "";
 }
-
-void AddStrokeInput(engine::Engine& engine, std::vector<ScriptStroke> strokes) {
-    if (auto* input = engine.module<engine::Input>())
-        input->AddSource(std::make_unique<StrokeInput>(engine, std::move(strokes)));
-    else
-        engine::Debug::LogError("Scripted strokes need the input module; none will be fed");
-}
-
-namespace {
 
 template <class T, class... Args>
 T& EnsureModule(engine::Engine& e, Args&&... args) {
@@ -163,6 +114,24 @@ engine::SceneObject* FindRoot(engine::Scene& scene, const std::string& name) {
     return nullptr;
 }
 
+// A sprite by its asset name (the path under the assets folder, without the extension), so reports do
+// not depend on where the game is installed.
+std::string SpriteName(const engine::Sprite& sprite) {
+    if (!sprite) return "";
+    namespace fs = std::filesystem;
+    std::string path = sprite.path();
+    std::error_code ec;
+    fs::path relative = fs::path(path).lexically_relative(fs::path(engine::AssetsRoot()));
+    std::string name = !relative.empty() && relative.native().rfind("..", 0) != 0 ? relative.string() : path;
+    if (size_t dot = name.rfind('.'); dot != std::string::npos && name.find('/', dot) == std::string::npos)
+        name.resize(dot);
+    return name;
+}
+
+ordered_json ColorJson(engine::Color c) {
+    return {c.r, c.g, c.b, c.a};
+}
+
 ordered_json CarsReport(engine::Engine& e) {
     ordered_json cars = ordered_json::array();
     engine::SceneObject* group = FindRoot(e.activeScene(), "PlayerCarGroup");
@@ -174,6 +143,7 @@ ordered_json CarsReport(engine::Engine& e) {
         auto* info = vehicle->GetComponent<PlayerInfo>();
         auto* follow = vehicle->GetComponent<FollowPath>();
         auto* delivery = vehicle->GetComponent<Delivery>();
+        auto* sprite = vehicle->GetComponent<engine::SpriteRenderer>();
         engine::Vec3 p = vehicle->transform().position();
         ordered_json c;
         c["name"] = car->name();
@@ -182,9 +152,80 @@ ordered_json CarsReport(engine::Engine& e) {
         c["finished"] = info && info->IsFinish();
         c["pathEnded"] = follow && follow->Path().empty() && follow->TargetIndex() > 0;
         c["category"] = delivery ? std::string(PointCategoryName(delivery->PointCategory())) : "";
+        c["rotation"] = vehicle->transform().rotation();
+        c["sprite"] = sprite ? SpriteName(sprite->sprite()) : "";
+        c["flipX"] = sprite && sprite->flipX();
+        c["flipY"] = sprite && sprite->flipY();
+        ordered_json line = nullptr;
+        for (auto& child : vehicle->children())
+            if (child->GetComponent<FollowPathManager>()) {
+                auto* strip = child->GetComponent<engine::LineRenderer>();
+                line = {{"name", child->name()},
+                        {"color", strip ? ColorJson(strip->startColor()) : ordered_json(nullptr)},
+                        {"points", strip ? strip->positionCount() : 0}};
+                break;
+            }
+        c["line"] = std::move(line);
         cars.push_back(std::move(c));
     }
     return cars;
+}
+
+ordered_json BotsReport(engine::Engine& e) {
+    ordered_json bots = ordered_json::array();
+    for (engine::Scene* scene : {&e.activeScene(), &e.persistentScene()})
+        for (auto& root : scene->roots())
+            for (BotCarController* bot : root->GetComponentsInChildren<BotCarController>(true)) {
+                engine::Vec3 p = bot->transform().position();
+                bots.push_back({{"name", bot->gameObject().name()},
+                                {"position", {p.x, p.y}},
+                                {"category", std::string(CategoryBotName(bot->CategoryBot()))},
+                                {"active", bot->isActiveAndEnabled()}});
+            }
+    return bots;
+}
+
+// The texts of every label that is shown, keyed by object path (a repeated path gets "#2", "#3", ...).
+ordered_json UiReport(engine::Engine& e) {
+    ordered_json ui = ordered_json::object();
+    std::map<std::string, int> seen;
+    for (engine::Scene* scene : {&e.activeScene(), &e.persistentScene()})
+        for (auto& root : scene->roots())
+            for (engine::Text* label : root->GetComponentsInChildren<engine::Text>()) {
+                if (!label->isActiveAndEnabled()) continue;
+                engine::Canvas* canvas = label->canvas();
+                if (canvas && !canvas->isActiveAndEnabled()) continue;
+                std::string path = engine::ObjectPath(label->gameObject());
+                if (int n = ++seen[path]; n > 1) path += fmt::format("#{}", n);
+                ui[path] = label->text();
+            }
+    return ui;
+}
+
+ordered_json ScreensReport(const ScreenWatch& watch) {
+    ordered_json screens = ordered_json::array();
+    for (const ScreenWatch::Change& change : watch.changes()) {
+        ordered_json entry = {{"frame", change.frame}, {"open", change.open}};
+        if (!change.kinds.empty()) {
+            ordered_json kinds = ordered_json::object();
+            for (const auto& [screen, kind] : change.kinds) kinds[screen] = kind;
+            entry["kinds"] = std::move(kinds);
+        }
+        screens.push_back(std::move(entry));
+    }
+    return screens;
+}
+
+ordered_json PressesReport(const ScriptInput* input) {
+    ordered_json presses = ordered_json::array();
+    if (!input) return presses;
+    for (const PressOutcome& p : input->presses())
+        presses.push_back({{"frame", p.frame},
+                           {"press", p.press},
+                           {"result", p.result},
+                           {"button", p.detail},
+                           {"at", {p.at.x, p.at.y}}});
+    return presses;
 }
 
 ordered_json SoundsReport(engine::Engine& e) {
@@ -232,6 +273,16 @@ ordered_json PrefsReport() {
 
 }  // namespace
 
+std::string GameUsage() {
+    return "       streetscribe --headless --level N | --level-file PATH [--script FILE] [--report "
+           "OUT.json]\n"
+           "                    [--pref KEY[:int|float|string]=VALUE]... [--offline]\n"
+           "                    [--ads ok|no-fill|never-opens] [--start-scene menu|level]\n"
+           "       streetscribe [--level N | --level-file PATH] [--script FILE | --replay FILE]\n"
+           "                    [--record FILE]   (windowed play)\n"
+           "       streetscribe --check-levels [FILES]\n";
+}
+
 bool WantsHeadlessRun(const engine::AppOptions& options) {
     for (const std::string& a : options.extra)
         if (a == "--level" || a == "--level-file" || a == "--script" || a == "--report") return true;
@@ -248,19 +299,73 @@ std::string ParseHeadlessOptions(const std::vector<std::string>& extra, Headless
         };
         std::string v;
         if (a == "--level") {
-            if (!value(v) || !ParseInt(v, out.level) || out.level < 0)
-                return "--level needs a level index from 0";
+            long long n = 0;
+            if (!value(v) || !ParseWhole(v, 0, std::numeric_limits<int>::max(), n))
+                return fmt::format("--level needs a level index from 0 to {}",
+                                   std::numeric_limits<int>::max());
+            out.level = static_cast<int>(n);
         } else if (a == "--level-file") {
             if (!value(out.levelFile)) return "--level-file needs a level file";
+            // Sprites are found from the level file's folder: a relative name is taken from here, now.
+            std::error_code ec;
+            std::filesystem::path absolute = std::filesystem::absolute(out.levelFile, ec);
+            if (!ec) out.levelFile = absolute.lexically_normal().string();
         } else if (a == "--script") {
             if (!value(out.scriptPath)) return "--script needs a script file";
         } else if (a == "--report") {
             if (!value(out.reportPath)) return "--report needs a file name";
-        } else {
+        } else if (a == "--record") {
+            if (!value(out.recordPath)) return "--record needs a file name";
+        } else if (a == "--replay") {
+            if (!value(out.replayPath)) return "--replay needs a recording";
+        } else if (a == "--pref") {
+            PrefSetting pref;
+            if (!value(v)) return "--pref needs KEY=VALUE or KEY:TYPE=VALUE (TYPE int, float or string)";
+            if (std::string error = ParsePref(v, pref); !error.empty()) return error;
+            out.prefs.push_back(std::move(pref));
+        } else if (a == "--offline") {
+            out.offline = true;
+        } else if (a == "--ads") {
+            if (!value(v) || (v != "ok" && v != "no-fill" && v != "never-opens"))
+                return "--ads needs ok, no-fill or never-opens";
+            out.ads = v;
+        } else if (a == "--start-scene") {
+            if (!value(v) || (v != "menu" && v != "level")) return "--start-scene needs menu or level";
+            out.startScene = v;
+        } else if (a == "--check-levels") {
+            out.checkLevels = true;
+            while (i + 1 < extra.size() && extra[i + 1].rfind("--", 0) != 0)
+                out.checkLevelFiles.push_back(extra[++i]);
+        } else if (a.rfind("-", 0) == 0) {
             return "unknown flag " + a;
+        } else {
+            return "unexpected argument " + a;
         }
     }
+    if (!out.scriptPath.empty() && !out.replayPath.empty())
+        return "--script and --replay cannot be used together";
     return "";
+}
+
+void ApplyRunSettings(engine::Engine& engine, const HeadlessOptions& options) {
+    for (const PrefSetting& p : options.prefs) switch (p.type) {
+            case PrefSetting::Type::String:
+                engine::PlayerPrefs::SetString(p.key, p.text);
+                break;
+            case PrefSetting::Type::Int:
+                engine::PlayerPrefs::SetInt(p.key, p.intValue);
+                break;
+            case PrefSetting::Type::Float:
+                engine::PlayerPrefs::SetFloat(p.key, p.floatValue);
+                break;
+        }
+    if (!options.prefs.empty()) engine::PlayerPrefs::Save();
+    NetworkReachability::SetReachable(!options.offline);
+    if (auto* ads = engine.module<sdk::LocalAds>()) {
+        ads->offline = options.offline;
+        if (auto mode = sdk::LocalAds::ParseMode(options.ads)) ads->SetMode(*mode);
+    }
+    if (auto* analytics = engine.module<sdk::LocalAnalytics>()) analytics->offline = options.offline;
 }
 
 int RunHeadless(const engine::AppOptions& appOptions) {
@@ -269,17 +374,28 @@ int RunHeadless(const engine::AppOptions& appOptions) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    std::vector<ScriptStroke> strokes;
+    PlayScript script;
     if (!options.scriptPath.empty())
-        if (std::string error = ParseStrokeScript(options.scriptPath, strokes); !error.empty()) {
+        if (std::string error = ParseStrokeScript(options.scriptPath, script); !error.empty()) {
             std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
+            return 2;
         }
-
-    engine::LogCapture log;
+    // A recording says how it was made; the command line wins where it says otherwise.
     engine::AppOptions appRun = appOptions;
     appRun.headless = true;
+    if (options.level < 0 && options.levelFile.empty()) {
+        if (script.level) options.level = *script.level;
+        if (!script.levelFile.empty()) options.levelFile = script.levelFile;
+    }
+    if (!appRun.seedGiven && script.seed) appRun.seed = *script.seed;
+    if (!appRun.windowGiven && script.window) {
+        appRun.windowWidth = script.window->first;
+        appRun.windowHeight = script.window->second;
+    }
+
+    engine::LogCapture log;
     engine::App app(appRun);
+    Database::ForgetLiveRecords();  // records live from an earlier run in this process belong to its store
     engine::Engine& e = app.engine();
     EnsureModule<engine::Input>(e, e);
     EnsureModule<engine::Audio>(e, e);
@@ -287,15 +403,10 @@ int RunHeadless(const engine::AppOptions& appOptions) {
     EnsureModule<engine::Physics2D>(e, e);
     auto& results = EnsureModule<ResultJournal>(e);
     sdk::LocalAnalytics& analytics = sdk::InstallLocalAnalytics(e);
-    AddStrokeInput(e, std::move(strokes));
+    auto& screens = EnsureModule<ScreenWatch>(e, e);
+    ScriptInput* scriptInput = AddStrokeInput(e, std::move(script.strokes), options.scriptPath);
     sdk::InstallLocalAds(e);
-    std::vector<ScriptedPress> presses;
-    if (!options.scriptPath.empty())
-        if (std::string error = ParseScriptedPresses(options.scriptPath, presses); !error.empty()) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-    AddScriptedPresses(e, std::move(presses));
+    ApplyRunSettings(e, options);
 
     Register(e);
     GameData data = LoadGameData(e);
@@ -306,7 +417,7 @@ int RunHeadless(const engine::AppOptions& appOptions) {
     }
     RegisterLevelScene(e, data);
     if (level >= 0) Util::SavedEntries::SetCurrentMapIndex(level);
-    e.LoadSceneNow(MapManager::kLevelScene);
+    e.LoadSceneNow(options.startScene == "menu" ? 0 : MapManager::kLevelScene);
     // The level played, read now: a win advances the saved index before the run ends.
     MapManager* started = e.FindObjectOfType<MapManager>();
     const int playedLevel = started ? started->currentMapIndex : level;
@@ -338,8 +449,13 @@ int RunHeadless(const engine::AppOptions& appOptions) {
     }
     report["analytics"] = std::move(events);
     report["prefs"] = PrefsReport();
+    report["screens"] = ScreensReport(screens);
+    report["ui"] = UiReport(e);
+    report["bots"] = BotsReport(e);
+    report["presses"] = PressesReport(scriptInput);
 
-    const std::string text = report.dump(2) + "\n";
+    // Saved texts need not be valid UTF-8: such bytes are written as U+FFFD rather than aborting the report.
+    const std::string text = report.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
     if (options.reportPath.empty()) {
         std::fputs(text.c_str(), stdout);
         return 0;

@@ -1,47 +1,60 @@
 #pragma once
-// Plays one level headless from scripted strokes and writes what happened as a JSON report:
+// Plays one level headless from a stroke script and writes what happened as a JSON report:
 //   streetscribe --headless --level N --script FILE --frames F --data-dir DIR --report OUT.json
 //   (or --level-file PATH to play one level file outside the catalogue)
-// Script: {"strokes": [{"frame": 30, "finger": 0, "space": "world", "points": [[x, y], ...]}]}. A stroke
-// goes down at `frame` on its first point, moves to the next point each frame and lifts on the frame
-// after its last point. "world" points are carried to the screen through the main camera at the frame
-// they are fed; "map" points are in the level's own frame (tile units, map centre at the origin, y up,
-// as the level file places its objects) and go through the fitted level root first; "screen" points are
-// pixels (origin bottom left).
+// The script format is described in content/play_script.h. Two runs of the same command with the same
+// data folder contents give byte-identical reports.
+//
+// The game's own flags (the engine's are in platform/app/app.h) are read here for every mode: an unknown
+// flag or a missing value is refused with the usage text and exit code 2.
 #include <string>
 #include <vector>
 
+#include "content/play_script.h"
 #include "platform/app/app.h"
 #include "platform/core/math.h"
 
 namespace content {
 
-struct ScriptStroke {
-    enum class Space { World, Map, Screen };
-    int finger = 0;
-    long long frame = 1;  // the engine's frame numbers: the first Tick is frame 1
-    Space space = Space::World;
-    std::vector<engine::Vec2> points;
+// `--pref KEY=VALUE` or `--pref KEY:TYPE=VALUE` with TYPE int, float or string (the default).
+struct PrefSetting {
+    enum class Type { String, Int, Float };
+    std::string key;
+    Type type = Type::String;
+    std::string text;
+    int intValue = 0;
+    float floatValue = 0;
 };
-
-// Reads a stroke script; returns an error text naming the file and the stroke, or "".
-std::string ParseStrokeScript(const std::string& path, std::vector<ScriptStroke>& out);
-// Feeds the strokes into the engine's input module frame by frame.
-void AddStrokeInput(engine::Engine& engine, std::vector<ScriptStroke> strokes);
 
 struct HeadlessOptions {
     int level = -1;          // index in the level catalogue; -1 keeps the saved index
-    std::string levelFile;   // a level file played instead of the catalogue
+    std::string levelFile;   // a level file played instead of the catalogue (made absolute)
     std::string scriptPath;  // no script: nothing is drawn
     std::string reportPath;  // empty: the report goes to standard output
+    std::string recordPath;  // windowed play: the player's touches are written here as a script
+    std::string replayPath;  // windowed play: this recording plays at normal speed
+    std::vector<PrefSetting> prefs;
+    bool offline = false;      // network reachability false
+    std::string ads = "ok";    // the ad stand-in: "ok", "no-fill" or "never-opens"
+    std::string startScene;    // "menu" or "level"; empty: the game's first scene (headless: level)
+    bool checkLevels = false;  // --check-levels [FILES]
+    std::vector<std::string> checkLevelFiles;
 };
+
+// The game's flags, for the usage text.
+std::string GameUsage();
 
 // True when the extra flags name a headless level run (--level, --level-file, --script or --report).
 bool WantsHeadlessRun(const engine::AppOptions& options);
-// Reads the runner's flags from the app's extra flags; returns an error text or "".
+// Reads the game's flags from the app's extra flags; returns an error text or "".
 std::string ParseHeadlessOptions(const std::vector<std::string>& extra, HeadlessOptions& out);
+
+// Applies the run settings that do not depend on the scene: --pref entries (to the installed store),
+// --offline and --ads. Call after the app (and its store) exists and before the first scene loads.
+void ApplyRunSettings(engine::Engine& engine, const HeadlessOptions& options);
+
 // Runs the level for options.frames frames (120 when unset) and writes the report; returns the exit code
-// (0 when the run and the report succeeded, 2 for bad flags, 1 for an unreadable script or report file).
+// (0 when the run and the report succeeded, 2 for bad flags or a bad script, 1 for an unwritable report).
 int RunHeadless(const engine::AppOptions& options);
 
 }  // namespace content

@@ -28,6 +28,7 @@
 #include "ui/popup_motion.h"
 #include "ui/reward_manager.h"
 #include "ui/screen_manager.h"
+#include "ui/screen_tag.h"
 #include "ui/ui_bonus.h"
 #include "ui/ui_result.h"
 
@@ -65,6 +66,7 @@ SceneObject& BuildResultPopup(Builder& b, SceneObject& popups, Vec2 reference, f
     SceneObject& root = b.CanvasRoot("Result", kResultOrder, reference, match);
     root.SetParent(&popups, false);
     root.SetActive(false);
+    root.AddComponent<ScreenTag>().screen = "result";
     auto& ui = root.AddComponent<UIResult>();
 
     // A burst of light turning slowly behind the card.

@@ -32,10 +32,7 @@ void FirebaseInit::Awake() {
         analytics->StartAppAndCrashReporting();
         isInitialized.store(true);
     };
-    if (engine().config().headless)
-        check();
-    else
-        check_ = std::thread(check);
+    check_.Start(engine(), check);
 }
 
 void FirebaseInit::OnDestroy() {
@@ -43,5 +40,5 @@ void FirebaseInit::OnDestroy() {
 }
 
 void FirebaseInit::JoinCheck() {
-    if (check_.joinable()) check_.join();
+    check_.Wait();
 }

@@ -7,10 +7,10 @@
 // of the run has passed the SDK answers at once: a start-up created with each level scene is then ready
 // before the level loader's start event.
 #include <atomic>
-#include <thread>
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
+#include "platform/core/jobs.h"
 
 class FirebaseInit : public engine::Component {
   public:
@@ -29,5 +29,5 @@ class FirebaseInit : public engine::Component {
     void JoinCheck();
 
     static engine::Handle<FirebaseInit> instance_;
-    std::thread check_;
+    engine::BackgroundJob check_;
 };

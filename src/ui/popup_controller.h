@@ -68,7 +68,7 @@ class PopupController : public engine::Component {
     int boostListener_ = 0;
 };
 
-// Presses a button of the shown result popup as a tap would, for scripted play: "load" (the load
-// button) or "boost" (the ad button). False, with a warning, when that button is not shown or not
-// interactable, or the name is neither.
+// Clicks a button of the shown result popup at once, for tests of the popup's actions: "load" (the load
+// button) or "boost" (the ad button). Scripts press buttons through the touch input instead. False, with a
+// warning, when that button is not shown or not interactable, or the name is neither.
 bool PressResultPopupButton(engine::Engine& engine, std::string_view which);

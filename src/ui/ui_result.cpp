@@ -1,5 +1,7 @@
 #include "ui/ui_result.h"
 
+#include "ui/screen_tag.h"
+
 #include <cmath>
 
 #include <fmt/format.h>
@@ -49,6 +51,7 @@ void UIResult::ActiveResult(bool isWin, int32_t star, int32_t coin) {
         if (!ads || !ads->IsRewardedAdShow()) hideRewardBoost();
     }
     SetText(isWin);
+    if (auto* tag = GetComponent<ScreenTag>()) tag->kind = isWin ? "win" : "loss";
     ShowStar(star);
     SetCoinCurrency(coin);
     currentCoin = coin;

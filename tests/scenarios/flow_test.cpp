@@ -23,7 +23,6 @@
 #include "progress/util/saved_entries.h"
 #include "ui/popup_controller.h"
 #include "ui/screen_manager.h"
-#include "ui/scripted_presses.h"
 
 // Plays the first two shipped levels in a row, as the headless runner plays a level: the scripted
 // solution of level 1 wins, the result popup shows, its load button switches to the pre-loaded copy of
@@ -86,10 +85,13 @@ TEST(FlowScenario, LevelOneWonThenLevelTwoWonThroughTheLoadButton) {
             EXPECT_EQ(Database::CurrencyData::GetCurrencyData().coin, coinsOfLevels);
             EXPECT_EQ(Plays(audio, "winSfx"), level + 1);
 
-            // The player reads the popup for half a second, then taps the load button; in the frame of the
-            // tap the pre-loaded copy of the level scene replaces this one.
+            // The player reads the popup for half a second, then taps the load button; in the frame the
+            // finger lifts the pre-loaded copy of the level scene replaces this one.
             const long long tap = e.clock().frameCount() + 30;
-            AddScriptedPresses(e, {{tap, "load"}});
+            content::ScriptStroke press;
+            press.frame = tap - 1;
+            press.press = "Result/LoadButton";
+            content::AddStrokeInput(e, {press});
             while (e.clock().frameCount() < tap) e.Tick();
             EXPECT_FALSE(PopupShown(e));
             if (level == 0) content::AddStrokeInput(e, Solution(2, e.clock().frameCount()));

@@ -62,6 +62,10 @@ TEST_F(HeadlessLevelTest, AStrokeThatStopsShortOfTheDestinationLosesTheLevel) {
     EXPECT_EQ(report["results"][0]["isWin"], false);
     EXPECT_EQ(report["results"][0]["stars"], -1);
     EXPECT_EQ(report["results"][0]["coins"], -1);
+    ASSERT_FALSE(report["screens"].empty());
+    EXPECT_EQ(report["screens"][0]["open"], json::array({"result"}));
+    EXPECT_EQ(report["screens"][0]["kinds"]["result"], "loss");
+    EXPECT_EQ(report["ui"]["Popups/Result/Panel/Ribbon/Title"], "SORRY ...");
     ASSERT_EQ(report["cars"].size(), 1u);
     const json& car = report["cars"][0];
     EXPECT_EQ(car["name"], "Car_0");
@@ -89,13 +93,14 @@ TEST_F(HeadlessLevelTest, WithoutStrokesNothingHappens) {
 
 TEST_F(HeadlessLevelTest, BadInputIsReportedNotCrashedOn) {
     const std::string report = (dir_ / "report.json").string();
+    // A bad script is refused before anything runs.
     EXPECT_EQ(
         Run({"--level", "0", "--script", Write("broken.json", "{\"strokes\": [ {"), "--report", report}, 10),
-        1);
+        2);
     EXPECT_EQ(Run({"--level", "0", "--script", Write("nopoints.json", R"({"strokes": [{"frame": 3}]})"),
                    "--report", report},
                   10),
-              1);
+              2);
     EXPECT_EQ(Run({"--level", "zero"}, 10), 2);
     EXPECT_FALSE(fs::exists(report));
 

@@ -10,7 +10,6 @@
 #include "progress/util/saved_entries.h"
 #include "support/faulty_vfs.h"
 #include "support/prefs_on_disk.h"
-#include "ui/scripted_presses.h"
 #include "ui/ui_bonus.h"
 
 namespace {
@@ -245,36 +244,6 @@ TEST_F(ScreenFlowTest, AWinSavesItsCoinsNextLevelAndKeysInOneCommit) {
     f.level.store.OpenInMemory();
     faulty_vfs::Remove();
     std::filesystem::remove_all(dir);
-}
-
-TEST(ScriptedPressesTest, AScriptListsPressesByFrameAndButton) {
-    const auto file =
-        std::filesystem::temp_directory_path() / ("presses_" + std::to_string(::getpid()) + ".json");
-    struct Case {
-        const char* script;
-        size_t presses;
-        const char* error;  // the end of the error text, or "" when the script is good
-    };
-    const Case cases[] = {
-        {R"({"strokes": [], "presses": [{"frame": 640, "button": "load"}, {"frame": 9, "button": "boost"}]})",
-         2, ""},
-        {R"({"strokes": []})", 0, ""},
-        {R"({"presses": [{"frame": 3, "button": "home"}]})", 0,
-         "press 0: \"button\" must be \"load\" or \"boost\""},
-        {R"({"presses": [{"button": "load"}]})", 0, "press 0: \"frame\" must be a frame number from 1"},
-    };
-    for (const Case& c : cases) {
-        std::ofstream(file) << c.script;
-        std::vector<ScriptedPress> presses;
-        const std::string error = ParseScriptedPresses(file.string(), presses);
-        EXPECT_EQ(presses.size(), c.presses) << c.script;
-        if (*c.error) {
-            EXPECT_EQ(error, file.string() + ": " + c.error);
-        } else {
-            EXPECT_EQ(error, "") << c.script;
-        }
-    }
-    std::filesystem::remove(file);
 }
 
 }  // namespace

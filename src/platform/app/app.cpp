@@ -2,11 +2,16 @@
 
 #include <SDL.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <thread>
+#include <type_traits>
+
+#include <fmt/format.h>
 
 #include "platform/app/frame_stats.h"
 #include "platform/app/screen_settings.h"
@@ -24,14 +29,37 @@
 namespace engine {
 
 namespace {
-bool ParseInt(const std::string& s, long long& out) {
+
+// A whole decimal number from lo to hi; false for anything else (signs where none belong, junk, overflow).
+template <class T>
+bool ParseWhole(const std::string& s, T lo, T hi, T& out) {
+    if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
     char* end = nullptr;
     errno = 0;
-    long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno != 0 || end == s.c_str() || *end != '\0') return false;
-    out = v;
+    if constexpr (std::is_unsigned_v<T>) {
+        if (s[0] == '-' || s[0] == '+') return false;
+        unsigned long long v = std::strtoull(s.c_str(), &end, 10);
+        if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+        out = static_cast<T>(v);
+    } else {
+        long long v = std::strtoll(s.c_str(), &end, 10);
+        if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+        out = static_cast<T>(v);
+    }
     return true;
 }
+
+constexpr int kMinWindowSide = 64;
+constexpr int kMaxWindowSide = 16384;
+
+// "WxH" with both sides in range.
+bool ParseWindowSize(const std::string& s, int& w, int& h) {
+    size_t x = s.find('x');
+    if (x == std::string::npos) return false;
+    return ParseWhole(s.substr(0, x), kMinWindowSide, kMaxWindowSide, w) &&
+           ParseWhole(s.substr(x + 1), kMinWindowSide, kMaxWindowSide, h);
+}
+
 }  // namespace
 
 std::string AppUsage() {
@@ -50,7 +78,6 @@ std::string ParseAppOptions(int argc, char** argv, AppOptions& out) {
             return true;
         };
         std::string v;
-        long long n = 0;
         if (a == "--headless") {
             out.headless = true;
         } else if (a == "--help" || a == "-h") {
@@ -62,11 +89,14 @@ std::string ParseAppOptions(int argc, char** argv, AppOptions& out) {
         } else if (a == "--test-scene") {
             out.testScene = true;
         } else if (a == "--frames") {
-            if (!value(v) || !ParseInt(v, n) || n < 0) return "--frames needs a number of frames";
-            out.frames = static_cast<int>(n);
+            if (!value(v) || !ParseWhole(v, 0, std::numeric_limits<int>::max(), out.frames))
+                return fmt::format("--frames needs a whole number of frames from 0 to {}",
+                                   std::numeric_limits<int>::max());
         } else if (a == "--seed") {
-            if (!value(v) || !ParseInt(v, n)) return "--seed needs a number";
-            out.seed = static_cast<uint64_t>(n);
+            if (!value(v) || !ParseWhole(v, uint64_t{0}, std::numeric_limits<uint64_t>::max(), out.seed))
+                return fmt::format("--seed needs a whole number from 0 to {}",
+                                   std::numeric_limits<uint64_t>::max());
+            out.seedGiven = true;
         } else if (a == "--data-dir") {
             if (!value(out.dataDir)) return "--data-dir needs a folder";
         } else if (a == "--frame-stats") {
@@ -74,11 +104,13 @@ std::string ParseAppOptions(int argc, char** argv, AppOptions& out) {
         } else if (a == "--screenshot") {
             if (!value(out.screenshotPath)) return "--screenshot needs a file name";
         } else if (a == "--window") {
-            if (!value(v)) return "--window needs WxH";
             int w = 0, h = 0;
-            if (std::sscanf(v.c_str(), "%dx%d", &w, &h) != 2 || w < 64 || h < 64) return "--window needs WxH";
+            if (!value(v) || !ParseWindowSize(v, w, h))
+                return fmt::format("--window needs WxH in pixels, each from {} to {}", kMinWindowSide,
+                                   kMaxWindowSide);
             out.windowWidth = w;
             out.windowHeight = h;
+            out.windowGiven = true;
         } else {
             out.extra.push_back(a);
         }
@@ -104,7 +136,7 @@ App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_uni
 
     impl_->prefs = std::make_unique<PrefsStore>();
     std::string dir = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
-    if (dir.empty() || !impl_->prefs->Open(dir)) impl_->prefs->OpenInMemory();
+    if (options_.memoryPrefs || dir.empty() || !impl_->prefs->Open(dir)) impl_->prefs->OpenInMemory();
     PrefsStore::Install(impl_->prefs.get());
 
     // Modules take part in the frame in the order added: input, physics, audio, tweens, then rendering.
@@ -239,6 +271,7 @@ int App::RunWindowed() {
     RenderModule* render = e.module<RenderModule>();
     Input* input = e.module<Input>();
     bool screenshot = !options_.screenshotPath.empty();
+    const bool fixedStep = screenshot || options_.fixedStep;
     int frameBudget = options_.frames >= 0 ? options_.frames : (screenshot ? 1 : -1);
     if (screenshot) render->SetPresentFrames(false);
 
@@ -285,9 +318,10 @@ int App::RunWindowed() {
         auto now = Clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
-        // A screenshot run steps time like a headless run, so the picture is the same on every machine.
+        // A screenshot, a recording or a replay steps time like a headless run, so the picture or the
+        // play is the same on every machine.
         const auto tickStart = Clock::now();
-        e.Tick(screenshot ? -1.0f : dt);
+        e.Tick(fixedStep ? -1.0f : dt);
         const auto tickEnd = Clock::now();
         if (!screenshot)
             impl_->frameStats.MarkFirstPresent(

@@ -17,11 +17,17 @@ namespace engine {
 
 struct AppOptions {
     bool headless = false;
-    int frames = -1;      // frames to run before exiting; -1 runs until quit (headless default: 120)
-    std::string dataDir;  // empty: the user's data folder
+    int frames = -1;           // frames to run before exiting; -1 runs until quit (headless default: 120)
+    std::string dataDir;       // empty: the user's data folder
+    bool memoryPrefs = false;  // progress lives in memory only (a designer's look at a level file)
     uint64_t seed = 12345;
+    bool seedGiven = false;  // --seed was on the command line
     int windowWidth = 450;
     int windowHeight = 800;
+    bool windowGiven = false;  // --window was on the command line
+    // Windowed play steps time like a headless run (a fixed frame step, at the clock's frame rate), so a
+    // recording or a replay matches the headless run of the same touches frame for frame.
+    bool fixedStep = false;
     bool fullscreen = false;
     std::string screenshotPath;  // save frame `frames` (default 1) as PNG and exit
     bool testScene = false;      // show the renderer's test scene instead of the game
@@ -31,7 +37,8 @@ struct AppOptions {
     std::vector<std::string> extra;  // flags the game parses itself
 };
 
-// Parses the engine's flags; unknown ones go to `extra` with their values. Returns an error text or "".
+// Parses the engine's flags; unknown ones go to `extra` with their values (the game checks those).
+// Numbers are read in the width they are used in and refused out of range. Returns an error text or "".
 std::string ParseAppOptions(int argc, char** argv, AppOptions& out);
 std::string AppUsage();
 

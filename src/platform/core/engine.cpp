@@ -1,7 +1,6 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "platform/core/log.h"
 #include "platform/core/routine_scheduler.h"
@@ -17,6 +16,9 @@ Engine::Engine(EngineConfig config)
 
 Engine::~Engine() {
     for (auto& op : asyncLoads_) op->cancelled_ = true;
+    // Preparations still running read the builders' data: they end before anything goes.
+    for (auto& op : asyncLoads_) op->prepare_.Wait();
+    for (auto& op : retiredLoads_) op->prepare_.Wait();
     // Scenes go first (their components call back into the tick list and the scheduler), modules last.
     auto destroyScene = [&](std::unique_ptr<Scene>& s) {
         if (!s) return;
@@ -385,17 +387,8 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
     op->buildIndex_ = buildIndex;
     auto it = builders_.find(buildIndex);
     std::function<void()> prepare = it != builders_.end() ? it->second.prepare : nullptr;
-    if (!prepare) {
-        op->prepared_ = true;
-    } else if (config_.threadedLoads) {
-        std::thread([op, prepare] {
-            prepare();
-            op->prepared_ = true;
-        }).detach();
-    } else {
-        prepare();
-        op->prepared_ = true;
-    }
+    const bool threaded = prepare && config_.threadedLoads;
+    op->prepare_.Start(threaded, std::move(prepare));
     asyncLoads_.push_back(op);
     return op;
 }
@@ -403,8 +396,11 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
 void Engine::SwitchSceneIfDue() {
     int target = -1;
     std::shared_ptr<AsyncOperation> released;
+    retiredLoads_.erase(std::remove_if(retiredLoads_.begin(), retiredLoads_.end(),
+                                       [](const auto& op) { return op->prepared(); }),
+                        retiredLoads_.end());
     for (auto& op : asyncLoads_)
-        if (op->prepared_ && op->allow_ && !op->done_ && !op->cancelled_) {
+        if (op->prepared() && op->allow_ && !op->done_ && !op->cancelled_) {
             released = op;
             break;
         }
@@ -417,7 +413,10 @@ void Engine::SwitchSceneIfDue() {
     pendingLoad_ = -1;
     // Loads that were still held back belong to the scene being replaced.
     for (auto& op : asyncLoads_)
-        if (op != released) op->cancelled_ = true;
+        if (op != released) {
+            op->cancelled_ = true;
+            if (!op->prepared()) retiredLoads_.push_back(op);
+        }
     asyncLoads_.clear();
     if (released) released->done_ = true;
     BuildScene(target);

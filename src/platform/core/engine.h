@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/core/jobs.h"
 #include "platform/core/random.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
@@ -37,15 +38,16 @@ class EngineModule {
 class AsyncOperation {
   public:
     bool isDone() const { return done_; }
-    float progress() const { return done_ ? 1.0f : (prepared_ ? 0.9f : 0.0f); }
+    float progress() const { return done_ ? 1.0f : (prepared() ? 0.9f : 0.0f); }
     bool allowSceneActivation() const { return allow_; }
     void SetAllowSceneActivation(bool allow) { allow_ = allow; }
     int buildIndex() const { return buildIndex_; }
 
   private:
     friend class Engine;
+    bool prepared() const { return prepare_.done(); }
     int buildIndex_ = -1;
-    std::atomic<bool> prepared_{false};
+    BackgroundJob prepare_;
     bool allow_ = true;
     bool done_ = false;
     bool cancelled_ = false;
@@ -69,7 +71,9 @@ struct EngineConfig {
     bool headless = true;
     float headlessFrameStep = 1.0f / 60.0f;  // fixed frame step of headless runs (deterministic)
     uint64_t seed = 12345;
-    bool threadedLoads = false;  // prepare background loads on a worker thread
+    // Run background jobs (scene preparation, start-up checks) on worker threads; otherwise each job
+    // finishes before the call that starts it returns (see platform/core/jobs.h).
+    bool threadedLoads = false;
 };
 
 class RoutineScheduler;
@@ -188,6 +192,8 @@ class Engine {
     std::unique_ptr<Scene> active_;
     int pendingLoad_ = -1;
     std::vector<std::shared_ptr<AsyncOperation>> asyncLoads_;
+    // Cancelled loads whose preparation is still running: kept until it returns, so no frame waits on it.
+    std::vector<std::shared_ptr<AsyncOperation>> retiredLoads_;
     std::vector<std::unique_ptr<EngineModule>> modules_;
     std::map<std::type_index, EngineModule*> moduleIndex_;
     std::unique_ptr<RoutineScheduler> routines_;

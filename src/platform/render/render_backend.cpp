@@ -93,7 +93,10 @@ void SdlRenderBackend::Flush() {
 void SdlRenderBackend::EndFrame(bool present) {
     Flush();
     batchTexture_ = nullptr;
-    if (present) SDL_RenderPresent(renderer_);
+    if (present)
+        SDL_RenderPresent(renderer_);
+    else
+        SDL_RenderFlush(renderer_);  // runs the queued commands: unpresented frames must not pile up
 }
 
 SDL_Texture* SdlRenderBackend::CreateTexture(SDL_Surface* surface) {

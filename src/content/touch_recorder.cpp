@@ -1,0 +1,84 @@
+#include "content/touch_recorder.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/log.h"
+#include "platform/input/input.h"
+
+namespace content {
+
+void TouchRecorder::PollInput() {
+    auto* input = engine_.module<engine::Input>();
+    if (!input) return;
+    const engine::ScreenInfo& screen = engine_.screen();
+    if (width_ == 0) {
+        width_ = screen.width;
+        height_ = screen.height;
+    }
+    const float w = static_cast<float>(std::max(screen.width, 1));
+    const float h = static_cast<float>(std::max(screen.height, 1));
+    const long long frame = engine_.clock().frameCount();
+    for (const engine::Touch& t : input->touches()) {
+        auto open =
+            std::find_if(open_.begin(), open_.end(), [&](const auto& o) { return o.first == t.fingerId; });
+        if (t.phase == engine::TouchPhase::Began) {
+            ScriptStroke s;
+            s.finger = t.fingerId;
+            s.frame = frame;
+            s.space = ScriptStroke::Space::Normalized;
+            s.points.push_back({t.position.x / w, t.position.y / h});
+            strokes_.push_back(std::move(s));
+            if (open != open_.end())
+                open->second = strokes_.size() - 1;
+            else
+                open_.emplace_back(t.fingerId, strokes_.size() - 1);
+            continue;
+        }
+        if (open == open_.end()) continue;  // went down before the recording began
+        if (t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled) {
+            open_.erase(open);
+            continue;
+        }
+        strokes_[open->second].points.push_back({t.position.x / w, t.position.y / h});
+    }
+}
+
+std::string TouchRecorder::ScriptText() const {
+    nlohmann::ordered_json doc;
+    doc["version"] = STREETSCRIBE_VERSION;
+    if (!levelFile.empty())
+        doc["levelFile"] = levelFile;
+    else if (level >= 0)
+        doc["level"] = level;
+    doc["seed"] = seed;
+    doc["window"] = {width_ > 0 ? width_ : engine_.screen().width,
+                     height_ > 0 ? height_ : engine_.screen().height};
+    nlohmann::ordered_json strokes = nlohmann::ordered_json::array();
+    for (const ScriptStroke& s : strokes_) {
+        nlohmann::ordered_json points = nlohmann::ordered_json::array();
+        for (engine::Vec2 p : s.points) points.push_back({p.x, p.y});
+        strokes.push_back({{"frame", s.frame},
+                           {"finger", s.finger},
+                           {"space", "normalized"},
+                           {"points", std::move(points)}});
+    }
+    doc["strokes"] = std::move(strokes);
+    return doc.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+bool TouchRecorder::Save(const std::string& path) const {
+    std::ofstream out(path, std::ios::binary);
+    out << ScriptText();
+    if (!out) {
+        engine::Debug::LogError(fmt::format("{}: cannot write the recording", path));
+        return false;
+    }
+    engine::Debug::Log(fmt::format("{}: recorded {} strokes", path, strokes_.size()));
+    return true;
+}
+
+}  // namespace content
