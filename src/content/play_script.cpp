@@ -44,6 +44,7 @@ class ScriptReader : public nlohmann::json_sax<json> {
 
     bool start_object(std::size_t) override {
         if (++depth_ > engine::kMaxJsonDepth) return TooDeep();
+        if (notObject_) return true;
         if (InPoints()) return BadPoint();
         if (stack_.empty()) {
             root_ = json::object();
@@ -60,6 +61,7 @@ class ScriptReader : public nlohmann::json_sax<json> {
         return Push(json::object());
     }
     bool key(string_t& k) override {
+        if (notObject_) return true;
         key_ = k;
         if (Depth() == 1) {
             section_ = k == "strokes" ? Section::Strokes : k == "presses" ? Section::Presses : Section::Other;
@@ -72,6 +74,7 @@ class ScriptReader : public nlohmann::json_sax<json> {
     }
     bool end_object() override {
         --depth_;
+        if (notObject_) return true;
         if (InPoints()) return BadPoint();
         json* closed = stack_.back();
         stack_.pop_back();
@@ -81,7 +84,10 @@ class ScriptReader : public nlohmann::json_sax<json> {
     }
     bool start_array(std::size_t) override {
         if (++depth_ > engine::kMaxJsonDepth) return TooDeep();
-        if (stack_.empty()) return Fail("the script must be a JSON object with a \"strokes\" list");
+        if (stack_.empty() || notObject_) {
+            notObject_ = true;  // read on, so that a worse fault further in is the one reported
+            return true;
+        }
         if (InPoints()) {
             if (pointDepth_ == 1) {
                 ++pointDepth_;
@@ -110,6 +116,7 @@ class ScriptReader : public nlohmann::json_sax<json> {
     }
     bool end_array() override {
         --depth_;
+        if (notObject_) return depth_ > 0 || Fail("the script must be a JSON object with a \"strokes\" list");
         if (InPoints()) {
             --pointDepth_;
             if (pointDepth_ == 1 && (coords_ != 2)) pointsBad_ = true;
@@ -148,7 +155,7 @@ class ScriptReader : public nlohmann::json_sax<json> {
         return false;
     }
     bool TooDeep() {
-        return Fail(fmt::format("the script nests deeper than {} levels", engine::kMaxJsonDepth));
+        return Fail(fmt::format("the script is nested deeper than {} levels", engine::kMaxJsonDepth));
     }
     bool BadPoint() {
         pointsBad_ = true;
@@ -170,6 +177,7 @@ class ScriptReader : public nlohmann::json_sax<json> {
         return Value(std::move(value));
     }
     bool Value(json v) {
+        if (notObject_) return true;
         if (InPoints()) {
             pointsBad_ = true;
             return true;
@@ -322,7 +330,8 @@ class ScriptReader : public nlohmann::json_sax<json> {
     bool pointsBad_ = false;
     bool pointsInfinite_ = false;
     size_t depth_ = 0;
-    int pointDepth_ = 0;  // 1 inside "points", 2 inside one point
+    bool notObject_ = false;  // the top level is an array: only its depth is followed
+    int pointDepth_ = 0;      // 1 inside "points", 2 inside one point
     int coords_ = 0;
     engine::Vec2 point_;
 };

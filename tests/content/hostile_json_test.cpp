@@ -15,7 +15,6 @@
 #include "platform/core/log.h"
 #include "platform/core/template.h"
 #include "progress/database/records.h"
-#include "ui/scripted_presses.h"
 
 namespace {
 
@@ -98,11 +97,6 @@ std::vector<Reader> Readers() {
          [](const std::string& path, const std::string&) {
              std::vector<content::ScriptStroke> strokes;
              return content::ParseStrokeScript(path, strokes);
-         }},
-        {"press script",
-         [](const std::string& path, const std::string&) {
-             std::vector<ScriptedPress> presses;
-             return ParseScriptedPresses(path, presses);
          }},
         {"saved record",
          [](const std::string& path, const std::string& text) {
