@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         if (!game.recordPath.empty()) recorder = &e.AddModule<content::TouchRecorder>(e);
         // A level named on the command line (or by a script) opens on that level, not on the menu.
         const bool levelNamed = content::WantsHeadlessRun(options) || !game.replayPath.empty();
-        const int scene = game.startScene == "menu"                 ? 0
+        const int scene = game.startScene == "menu"                  ? 0
                           : game.startScene == "level" || levelNamed ? MapManager::kLevelScene
                                                                      : content::kFirstScene;
         e.LoadSceneNow(scene);

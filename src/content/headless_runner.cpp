@@ -22,6 +22,7 @@
 #include "audio/audio_manager.h"
 #include "content/content.h"
 #include "content/level_scene.h"
+#include "content/menu_scene.h"
 #include "driving/follow_path.h"
 #include "driving/follow_path_manager.h"
 #include "level/level_markers.h"
@@ -415,6 +416,7 @@ int RunHeadless(const engine::AppOptions& appOptions) {
         data.maps = std::make_shared<MapInfoSO>(LoadSingleLevel(e, options.levelFile));
         level = 0;
     }
+    RegisterMenuScene(e, data);
     RegisterLevelScene(e, data);
     if (level >= 0) Util::SavedEntries::SetCurrentMapIndex(level);
     e.LoadSceneNow(options.startScene == "menu" ? 0 : MapManager::kLevelScene);
