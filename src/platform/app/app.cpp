@@ -273,7 +273,8 @@ int App::RunWindowed() {
     bool screenshot = !options_.screenshotPath.empty();
     const bool fixedStep = screenshot || options_.fixedStep;
     int frameBudget = options_.frames >= 0 ? options_.frames : (screenshot ? 1 : -1);
-    if (screenshot) render->SetPresentFrames(false);
+    // A screenshot run still presents each frame: the picture is read before the present, and a GL driver
+    // that never sees a present keeps every frame's commands (about 1 MB a frame).
 
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
