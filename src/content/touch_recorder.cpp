@@ -48,26 +48,30 @@ void TouchRecorder::PollInput() {
 }
 
 std::string TouchRecorder::ScriptText() const {
-    nlohmann::ordered_json doc;
-    doc["version"] = STREETSCRIBE_VERSION;
+    using nlohmann::ordered_json;
+    const auto dump = [](const ordered_json& j) {
+        return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    };
+    // One line per field of the header and per stroke: small to store, easy to read and to cut by hand.
+    std::string text = "{\"version\": " + dump(STREETSCRIBE_VERSION);
     if (!levelFile.empty())
-        doc["levelFile"] = levelFile;
+        text += ",\n \"levelFile\": " + dump(levelFile);
     else if (level >= 0)
-        doc["level"] = level;
-    doc["seed"] = seed;
-    doc["window"] = {width_ > 0 ? width_ : engine_.screen().width,
-                     height_ > 0 ? height_ : engine_.screen().height};
-    nlohmann::ordered_json strokes = nlohmann::ordered_json::array();
-    for (const ScriptStroke& s : strokes_) {
-        nlohmann::ordered_json points = nlohmann::ordered_json::array();
+        text += ",\n \"level\": " + std::to_string(level);
+    text += ",\n \"seed\": " + std::to_string(seed);
+    const int w = width_ > 0 ? width_ : engine_.screen().width,
+              h = height_ > 0 ? height_ : engine_.screen().height;
+    text += fmt::format(",\n \"window\": [{}, {}],\n \"strokes\": [", w, h);
+    for (size_t i = 0; i < strokes_.size(); ++i) {
+        const ScriptStroke& s = strokes_[i];
+        ordered_json points = ordered_json::array();
         for (engine::Vec2 p : s.points) points.push_back({p.x, p.y});
-        strokes.push_back({{"frame", s.frame},
-                           {"finger", s.finger},
-                           {"space", "normalized"},
-                           {"points", std::move(points)}});
+        text += (i ? ",\n  " : "\n  ") + dump({{"frame", s.frame},
+                                               {"finger", s.finger},
+                                               {"space", "normalized"},
+                                               {"points", std::move(points)}});
     }
-    doc["strokes"] = std::move(strokes);
-    return doc.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    return text + "\n ]}\n";
 }
 
 bool TouchRecorder::Save(const std::string& path) const {

@@ -148,13 +148,12 @@ TEST_F(RecordReplayTest, ARecordedWinReplaysHeadlessToTheSameFrame) {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
         engine::AppOptions options;
         options.fixedStep = true;
-        options.frames = 900;
+        options.frames = 700;
         options.seed = 99;
         options.dataDir = (dir_ / "window-data").string();
         engine::App app(options);
         ASSERT_TRUE(app.ready());
         engine::Engine& e = app.engine();
-        e.clock().SetTargetFrameRate(0);  // as fast as it goes: the steps are fixed anyway
         content::RegisterGame(e);
         auto& results = e.AddModule<ResultJournal>();
         DataPrefs::SaveData("current_map_index", "0");
@@ -163,6 +162,7 @@ TEST_F(RecordReplayTest, ARecordedWinReplaysHeadlessToTheSameFrame) {
         recorder.level = 0;
         recorder.seed = options.seed;
         e.LoadSceneNow(1);
+        e.clock().SetTargetFrameRate(0);  // as fast as it goes (the scene asked for 60): the steps are fixed
         ASSERT_EQ(app.Run(), 0);
         ASSERT_EQ(results.entries.size(), 1u);
         ASSERT_TRUE(results.entries[0].isWin);
@@ -181,7 +181,7 @@ TEST_F(RecordReplayTest, ARecordedWinReplaysHeadlessToTheSameFrame) {
     for (int width : {0, 600}) {
         SCOPED_TRACE(width);
         const json report =
-            json::parse(Run({"--script", recording.string()}, 900, width, 800), nullptr, false);
+            json::parse(Run({"--script", recording.string()}, 700, width, 800), nullptr, false);
         ASSERT_FALSE(report.is_discarded());
         EXPECT_EQ(report["level"], 0);
         EXPECT_EQ(report["outcome"], "win");
