@@ -192,6 +192,7 @@ SceneObject& BuildBonusPopup(Builder& b, SceneObject& popups, Vec2 reference, fl
     SceneObject& root = b.CanvasRoot("Bonus", kResultOrder, reference, match);
     root.SetParent(&popups, false);
     root.SetActive(false);
+    root.AddComponent<ScreenTag>().screen = "bonus";
     auto& ui = root.AddComponent<UIBonus>();
     ui.totalBonusChest = 3;
     ui.moreBonusChests = 2;

@@ -78,11 +78,24 @@ std::string WinScript(int level) {
 // With analytics on (a release build's flag), so that the start-up check's timing would show.
 TEST_F(RecordReplayTest, TheSameCommandGivesTheSameReportByteForByte) {
     engine::Debug::SetDebugBuild(false);
+    struct Case {
+        int level;
+        std::vector<std::string> settings;
+        const char* popup;  // the first screen that opens
+    };
+    // Level 7 has bots; level 10 with two saved keys ends on the bonus chests instead of the result.
+    const Case cases[] = {
+        {1, {}, "result"},
+        {3, {}, "result"},
+        {7, {}, "result"},
+        {10, {"--pref", "key_storage_data=2"}, "bonus"},
+    };
     bool sawBots = false;
-    for (int level : {1, 3, 7}) {
-        SCOPED_TRACE(fmt::format("level {}", level));
-        const std::vector<std::string> command = {"--level", std::to_string(level - 1), "--script",
-                                                  WinScript(level)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("level {}", c.level));
+        std::vector<std::string> command = {"--level", std::to_string(c.level - 1), "--script",
+                                            WinScript(c.level)};
+        command.insert(command.end(), c.settings.begin(), c.settings.end());
         const std::string first = Run(command, 1000);
         const std::string second = Run(command, 1000);
         EXPECT_EQ(first, second);
@@ -93,8 +106,10 @@ TEST_F(RecordReplayTest, TheSameCommandGivesTheSameReportByteForByte) {
         EXPECT_EQ(report["analytics"][0]["name"], "level_start") << "the start-up check finished in time";
         EXPECT_EQ(report["analytics"][0]["frame"], 0);
         ASSERT_FALSE(report["screens"].empty());
-        EXPECT_EQ(report["screens"][0]["open"], json::array({"result"}));
-        EXPECT_EQ(report["screens"][0]["kinds"]["result"], "win");
+        EXPECT_EQ(report["screens"][0]["open"], json::array({c.popup}));
+        if (std::string(c.popup) == "result") {
+            EXPECT_EQ(report["screens"][0]["kinds"]["result"], "win");
+        }
         sawBots |= !report["bots"].empty();
     }
     EXPECT_TRUE(sawBots) << "one of the levels has bots";
