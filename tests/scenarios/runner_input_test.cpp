@@ -12,12 +12,19 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "content/content.h"
 #include "content/headless_runner.h"
+#include "level/map_manager.h"
 #include "outcome/map_result.h"
 #include "platform/app/app.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics2d.h"
 #include "platform/prefs/prefs_store.h"
+#include "platform/render/render_module.h"
+#include "progress/database/record_holders.h"
 #include "progress/util/saved_entries.h"
 
 namespace {
@@ -133,6 +140,38 @@ TEST(CommandLineTest, UnknownFlagsMissingValuesAndNumbersOutOfRangeAreRefused) {
         if (error.empty()) error = content::ParseHeadlessOptions(options.extra, game);
         EXPECT_EQ(error, c.error) << fmt::format("{}", fmt::join(c.args, " "));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A level designer's look at a file: the level scene plays that file, not the catalogue's level 1.
+TEST(LevelFileTest, TheGameCanPlayALevelFileInsteadOfTheCatalogue) {
+    engine::PrefsStore store;
+    store.OpenInMemory();
+    engine::PrefsStore::Install(&store);
+    Database::ForgetLiveRecords();
+    {
+        engine::Engine e;
+        e.AddModule<engine::Input>(e);
+        e.AddModule<engine::Physics2D>(e);
+        e.AddModule<engine::Audio>(e);
+        e.AddModule<engine::RenderModule>(e);
+        const fs::path level = fs::path(STREETSCRIBE_TESTS_DIR).parent_path() / "assets/levels/level_13.tmj";
+        content::RegisterGame(e, level.string());
+        Util::SavedEntries::SetCurrentMapIndex(0);
+        e.LoadSceneNow(MapManager::kLevelScene);
+        e.Tick();
+        MapManager* map = e.FindObjectOfType<MapManager>();
+        ASSERT_NE(map, nullptr);
+        ASSERT_EQ(map->mapInfoSO->maps.size(), 1u);
+        ASSERT_TRUE(map->mapInfoSO->maps[0].mapObject);
+        EXPECT_NE(map->mapInfoSO->maps[0].mapObject->name.find("level_13"), std::string::npos)
+            << map->mapInfoSO->maps[0].mapObject->name;
+        EXPECT_NE(map->CurrentMapInstance(), nullptr);
+    }
+    engine::PrefsStore::Install(nullptr);
 }
 
 }  // namespace
