@@ -78,6 +78,39 @@ TEST_F(RunnerInputTest, ARelativeLevelFileFindsItsSprites) {
     for (const json& line : report["log"]) EXPECT_NE(line["level"], "error") << line["text"];
 }
 
+// The ad button after a win on level 1, pressed by name, under each network and ad setting.
+TEST_F(RunnerInputTest, OfflineAndAdSettingsDecideWhatTheAdButtonDoes) {
+    const std::string win = fmt::format("{}/scenarios/win_scripts/level_01.json", STREETSCRIBE_TESTS_DIR);
+    json script = json::parse(std::ifstream(win), nullptr, false);
+    ASSERT_FALSE(script.is_discarded());
+    script["strokes"].push_back({{"frame", 650}, {"press", "Result/ButtonADS"}});
+    const std::string boost = (dir_ / "boost.json").string();
+    std::ofstream(boost) << script.dump();
+    struct Case {
+        std::vector<std::string> settings;
+        const char* press;  // what became of the press
+        int coins;          // saved at the end: the level's 10, or the boosted 20
+    };
+    const Case cases[] = {
+        {{}, "tapped", 20},
+        {{"--ads", "ok"}, "tapped", 20},
+        {{"--offline"}, "no shown button", 10},  // no ad loads, so the popup offers none
+        {{"--ads", "no-fill"}, "no shown button", 10},
+        {{"--ads", "never-opens"}, "tapped", 10},  // the boost is withdrawn after its time-out
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{}", fmt::join(c.settings, " ")));
+        fs::remove_all(dir_ / "data");
+        std::vector<std::string> command = {"--level", "0", "--script", boost};
+        command.insert(command.end(), c.settings.begin(), c.settings.end());
+        ASSERT_EQ(Run(command, 900), 0);
+        const json report = Report();
+        ASSERT_EQ(report["presses"].size(), 1u);
+        EXPECT_EQ(report["presses"][0]["result"], c.press);
+        EXPECT_EQ(report["prefs"]["currency_data"], fmt::format("{{\"coin\":{},\"ruby\":0}}", c.coins));
+    }
+}
+
 TEST(KeyCounterTest, KeysStopAtTheLargestCountTheStoreHolds) {
     engine::PrefsStore store;
     store.OpenInMemory();
