@@ -71,7 +71,9 @@ void MapManager::GetPlayerFromSO() {
         engine::Debug::Log("Please add data PlayerSO");
         return;
     }
-    _idPlayerSelected = Util::SavedEntries::PlayerSelected(static_cast<int32_t>(playerSO->players.size()));
+    // Any saved index names no kind of an empty catalogue: kind 0 keeps the index arithmetic sound.
+    const int32_t kinds = static_cast<int32_t>(playerSO->players.size());
+    _idPlayerSelected = kinds > 0 ? Util::SavedEntries::PlayerSelected(kinds) : 0;
 }
 
 void MapManager::InstantiateMap() {
