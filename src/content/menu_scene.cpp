@@ -13,6 +13,7 @@
 #include "progress/player_manager.h"
 #include "services/firebase_init.h"
 #include "ui/hud.h"
+#include "ui/screen_tag.h"
 #include "ui/tap_to_play.h"
 
 namespace content {
@@ -139,6 +140,7 @@ StatRow BuildStatRow(Builder& b, SceneObject& card, const char* name, const char
 
 void BuildGarage(Builder& b, SceneObject& canvas, const GameData& data, PlayerManager*& garageOut) {
     SceneObject& garage = b.Node(&canvas, "Garage", At({0, 0}, {1080, 1200}));
+    garage.AddComponent<ScreenTag>().screen = "garage";
     auto& manager = garage.AddComponent<PlayerManager>();
     manager.SetPlayerSO(data.players);
     auto& labels = garage.AddComponent<RelatedParameter>();
@@ -179,6 +181,7 @@ void BuildGarage(Builder& b, SceneObject& canvas, const GameData& data, PlayerMa
 SceneObject& BuildSettings(Builder& b, SoundManager& sound) {
     SceneObject& root = b.CanvasRoot("Settings", 30, {1080, 1920}, 0.5f);
     root.SetActive(false);
+    root.AddComponent<ScreenTag>().screen = "settings";
     engine::Image& dim = b.Picture(root, "Dim", "dim", Fill(), Color{0, 0, 0, 0.55f});
     dim.SetRaycastTarget(true);  // the menu below waits while the panel is open
     SceneObject& panel = b.Card(root, "Panel", At({0, 40}, {820, 860}), 2.0f).root;
@@ -239,6 +242,7 @@ void BuildMenuScene(engine::Scene& scene, const GameData& data) {
     scene.CreateObject("FirebaseInit").AddComponent<FirebaseInit>();
 
     SceneObject& canvas = b.CanvasRoot("MenuCanvas", 0, {1080, 1920}, 0.5f);
+    canvas.AddComponent<ScreenTag>().screen = "menu";
     SceneObject& strip = b.Node(&canvas, "TopPanel", {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 180}});
     strip.AddComponent<engine::Image>().SetSprite(b.Sprite("panel_top"));
     strip.GetComponent<engine::Image>()->SetRaycastTarget(false);
