@@ -153,6 +153,13 @@ MapInfoSO LoadSingleLevel(engine::Engine& engine, const std::string& levelFile) 
     return catalogue;
 }
 
+void BuildAppSettings(engine::Scene& scene) {
+    // The run's single instances first, so that the scene's FrameRate has the last word on a focus change.
+    scene.CreateObject("KeepGameActiveInNotification").AddComponent<KeepGameActiveInNotification>();
+    scene.CreateObject("SetSleepTimeout").AddComponent<SetSleepTimeout>();
+    scene.CreateObject("FrameRate").AddComponent<FrameRate>();
+}
+
 void BuildLevelScene(engine::Scene& scene, const GameData& data, const LevelSceneSettings& settings) {
     engine::Engine& engine = scene.engine();
 
@@ -191,11 +198,7 @@ void BuildLevelScene(engine::Scene& scene, const GameData& data, const LevelScen
     // Only the first manager keeps its catalogue; later copies remove themselves, so skip loading clips.
     if (!AudioManager::Instance()) audioManager.sounds = MakeSoundCatalogue(engine);
 
-    // The run's app settings; its single instances come first, so that this scene's FrameRate has the last
-    // word on a focus change.
-    scene.CreateObject("KeepGameActiveInNotification").AddComponent<KeepGameActiveInNotification>();
-    scene.CreateObject("SetSleepTimeout").AddComponent<SetSleepTimeout>();
-    scene.CreateObject("FrameRate").AddComponent<FrameRate>();
+    BuildAppSettings(scene);
     scene.CreateObject("FirebaseInit").AddComponent<FirebaseInit>();
 
     SceneObject& game = scene.CreateObject("GameManager");

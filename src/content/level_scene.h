@@ -47,6 +47,9 @@ MapInfoSO LoadSingleLevel(engine::Engine& engine, const std::string& levelFile);
 // The game's sound catalogue with its clips loaded (the audio module must exist for clips).
 std::vector<Sound> MakeSoundCatalogue(engine::Engine& engine);
 
+// The app's lifecycle settings (frame rate, screen sleep, focus handling) that every scene holds.
+void BuildAppSettings(engine::Scene& scene);
+
 void BuildLevelScene(engine::Scene& scene, const GameData& data, const LevelSceneSettings& settings = {});
 void RegisterLevelScene(engine::Engine& engine, GameData data, LevelSceneSettings settings = {});
 

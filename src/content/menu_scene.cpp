@@ -4,6 +4,7 @@
 
 #include "audio/audio_manager.h"
 #include "audio/sound_manager.h"
+#include "content/level_scene.h"
 #include "content/ui_builder.h"
 #include "effects/background_move.h"
 #include "level/map_manager.h"
@@ -239,6 +240,7 @@ void BuildMenuScene(engine::Scene& scene, const GameData& data) {
         audioManager.soundEffectsMixerGroup = sound.soundEffectsMixerGroup = &module->sfxGroup();
     }
     if (!AudioManager::Instance()) audioManager.sounds = MakeSoundCatalogue(engine);
+    BuildAppSettings(scene);
     scene.CreateObject("FirebaseInit").AddComponent<FirebaseInit>();
 
     SceneObject& canvas = b.CanvasRoot("MenuCanvas", 0, {1080, 1920}, 0.5f);
