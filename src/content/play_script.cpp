@@ -258,6 +258,10 @@ class ScriptReader : public nlohmann::json_sax<json> {
             ++entryIndex_;
             return true;
         }
+        if (auto c = e.find("cancel"); c != e.end()) {
+            if (!c->is_boolean()) return Fail(EntryError("\"cancel\" must be true or false"));
+            s.cancel = c->get<bool>();
+        }
         if (auto sp = e.find("space"); sp != e.end()) {
             if (*sp == "world")
                 s.space = ScriptStroke::Space::World;
@@ -397,7 +401,10 @@ void ScriptInput::Feed(engine::Input& input, long long frame) {
         if (step < count) {
             input.FeedMove(s.finger, ToScreen(s, step));
         } else {
-            input.FeedUp(s.finger, ToScreen(s, count - 1));
+            if (s.cancel)
+                input.FeedCancel(s.finger);
+            else
+                input.FeedUp(s.finger, ToScreen(s, count - 1));
             s.points = {};  // its memory goes with it
             a.done = true;
         }

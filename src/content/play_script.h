@@ -19,6 +19,8 @@
 // The older "presses": [{"frame": F, "button": "load" | "boost"}] list presses the result popup's load or
 // ad button the same way, timed so that the finger lifts (and the button clicks) at frame F.
 //
+// "cancel": true ends a stroke as cancelled instead of lifted, as a touch ends when the window loses focus.
+//
 // Recordings add "version", "level" (or "levelFile"), "seed" and "window": [W, H] at the top; the
 // headless runner uses them where its command line does not say otherwise.
 #include <cstdint>
@@ -41,7 +43,8 @@ struct ScriptStroke {
     long long frame = 1;  // the engine's frame numbers: the first Tick is frame 1
     Space space = Space::World;
     std::vector<engine::Vec2> points;
-    std::string press;  // a tap on the named button instead of points
+    std::string press;    // a tap on the named button instead of points
+    bool cancel = false;  // the touch ends cancelled (the window lost focus), not lifted
 };
 
 struct PlayScript {

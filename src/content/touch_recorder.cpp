@@ -40,6 +40,7 @@ void TouchRecorder::PollInput() {
         }
         if (open == open_.end()) continue;  // went down before the recording began
         if (t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled) {
+            strokes_[open->second].cancel = t.phase == engine::TouchPhase::Canceled;
             open_.erase(open);
             continue;
         }
@@ -66,10 +67,10 @@ std::string TouchRecorder::ScriptText() const {
         const ScriptStroke& s = strokes_[i];
         ordered_json points = ordered_json::array();
         for (engine::Vec2 p : s.points) points.push_back({p.x, p.y});
-        text += (i ? ",\n  " : "\n  ") + dump({{"frame", s.frame},
-                                               {"finger", s.finger},
-                                               {"space", "normalized"},
-                                               {"points", std::move(points)}});
+        ordered_json stroke = {
+            {"frame", s.frame}, {"finger", s.finger}, {"space", "normalized"}, {"points", std::move(points)}};
+        if (s.cancel) stroke["cancel"] = true;
+        text += (i ? ",\n  " : "\n  ") + dump(stroke);
     }
     return text + "\n ]}\n";
 }

@@ -4,7 +4,7 @@
 // "normalized" screen space so that the recording plays back at another window size. The script's header
 // says which level, seed, window size and game version it was made with.
 //
-// A cancelled touch (the window lost focus) is written as a lift where it was.
+// A cancelled touch (the window lost focus) is written with "cancel": true and plays back cancelled.
 #include <string>
 #include <vector>
 

@@ -9,7 +9,9 @@
 #include <fmt/format.h>
 
 #include "content/play_script.h"
+#include "content/touch_recorder.h"
 #include "platform/core/log.h"
+#include "platform/ui/ui_query.h"
 #include "ui/flow_fixture.h"
 
 namespace {
@@ -64,6 +66,8 @@ TEST(PlayScriptTest, ABadScriptIsRefusedWithTheFileTheEntryAndTheProblem) {
          "the script is not valid JSON (at byte 43: number overflow parsing '1e999')"},
         {R"({"strokes": [{"frame": 1, "points": [[0, -1e39]]}]})",
          "stroke 0: every point must be finite (no NaN or infinity)"},
+        {R"({"strokes": [{"frame": 1, "cancel": 1, "points": [[0, 0]]}]})",
+         "stroke 0: \"cancel\" must be true or false"},
         {R"({"strokes": [{"frame": 1, "press": 7}]})",
          "stroke 0: \"press\" must be the name or path of a button"},
         {R"({"strokes": [{"frame": 1, "press": "LoadButton", "points": [[0, 0]]}]})",
@@ -165,6 +169,44 @@ TEST(PlayScriptTest, APressByNameTapsTheButtonThroughTheTouchInput) {
             EXPECT_TRUE(
                 log.Contains(fmt::format("taps.json: press \"{}\" at frame {}: ", c.press, press.frame)));
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A touch that ends cancelled (the window lost focus) is recorded so and plays back so: over a button it
+// clicks nothing, where a lift would have clicked.
+TEST(PlayScriptTest, ACancelledTouchIsRecordedAndPlayedBackCancelled) {
+    {
+        engine::Engine e;
+        auto& input = e.AddModule<engine::Input>(e);
+        auto& recorder = e.AddModule<content::TouchRecorder>(e);
+        input.FeedDown(0, {100, 200});
+        e.TickFrames(2);
+        input.FeedCancel(0);
+        e.TickFrames(2);
+        ASSERT_EQ(recorder.strokes().size(), 1u);
+        EXPECT_TRUE(recorder.strokes()[0].cancel);
+        EXPECT_EQ(recorder.strokes()[0].points.size(), 2u);
+        EXPECT_NE(recorder.ScriptText().find("\"cancel\":true"), std::string::npos);
+    }
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "lifted");
+        testing_support::FlowFixture f;
+        f.Load();
+        f.screen().ShowUIResult(true, 3, 25);
+        ASSERT_TRUE(f.RunUntilPopup());
+        engine::Handle<MapManager> level = &f.map();
+        content::ScriptStroke touch;
+        touch.frame = f.engine.clock().frameCount() + 1;
+        touch.space = content::ScriptStroke::Space::Screen;
+        touch.points = {engine::ScreenCentre(*f.ui().ActionLoadGame())};
+        touch.cancel = cancel;
+        content::AddStrokeInput(f.engine, {touch});
+        f.engine.TickFrames(3);
+        EXPECT_EQ(!level, !cancel);
     }
 }
 
