@@ -1,13 +1,15 @@
-// One physics tick plus one frame tick of the busiest shipped level (level 12: three cars driving their
-// winning paths, every bot of the level on its route), against the floor: a bare Box2D world holding the
-// same bodies and shapes, moved along the very poses recorded from the level and stepped the same way.
-// Both are timed over the same window of ticks, in which all three cars drive and no bot has been
-// knocked yet.
+// One physics tick plus one frame tick of the busiest shipped levels (level 12: three cars driving their
+// winning paths, every bot of the level on its route; level 20, the busiest with traffic lights: two cars,
+// street traffic, two lights with their stop bar, crossing and police route), against the floor: a bare
+// Box2D world holding the same bodies and shapes, moved along the very poses recorded from the level and
+// stepped the same way. Both are timed over the same window of ticks, in which every car drives and no
+// bot has been knocked yet.
 #include <box2d/box2d.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,19 +41,22 @@
 
 namespace {
 
-constexpr int kBusiestLevel = 11;  // level_12.tmj
-constexpr int kWindowTicks = 150;  // 3 s of driving, before the first car arrives
-constexpr float kTick = 0.02f;     // one frame per physics tick
+constexpr int kBusiestLevel = 11;         // level_12.tmj
+constexpr int kBusiestTrafficLevel = 19;  // level_20.tmj
+constexpr int kWindowTicks = 150;         // 3 s of driving, before the first car arrives
+constexpr float kTick = 0.02f;            // one frame per physics tick
 constexpr double kTickBudgetUs = 20000;
 
-std::string WinScript() {
-    return std::string(STREETSCRIBE_SOURCE_ASSETS) + "/../tests/scenarios/win_scripts/level_12.json";
+std::string WinScript(int levelIndex) {
+    char name[32];
+    std::snprintf(name, sizeof name, "level_%02d.json", levelIndex + 1);
+    return std::string(STREETSCRIBE_SOURCE_ASSETS) + "/../tests/scenarios/win_scripts/" + name;
 }
 
-// The level scene of the busiest level, played from its start until all three cars drive.
+// The level scene of a busy level, played from its start until all its cars drive.
 class BusyLevel {
   public:
-    BusyLevel() {
+    explicit BusyLevel(int levelIndex) : levelIndex_(levelIndex) {
         engine::Debug::SetConsoleEnabled(false);
         store_.OpenInMemory();
         engine::PrefsStore::Install(&store_);
@@ -64,8 +69,8 @@ class BusyLevel {
         content::GameData data = content::LoadGameData(e_);
         // The level template spawns its bots: where the game's level does not yet carry its bot
         // spawner, one is added here, so that the measurement has every bot of the level.
-        engine::TemplateRef level = data.maps->maps.at(kBusiestLevel).mapObject;
-        data.maps->maps[kBusiestLevel].mapObject =
+        engine::TemplateRef level = data.maps->maps.at(levelIndex_).mapObject;
+        data.maps->maps[levelIndex_].mapObject =
             e_.templates().Register(level->name + "_traffic", [level](engine::SceneObject& root) {
                 level->build(root);
                 root.SetName(level->name);
@@ -74,7 +79,7 @@ class BusyLevel {
             });
         content::RegisterLevelScene(e_, data);
         std::vector<content::ScriptStroke> strokes;
-        if (std::string error = content::ParseStrokeScript(WinScript(), strokes); !error.empty())
+        if (std::string error = content::ParseStrokeScript(WinScript(levelIndex_), strokes); !error.empty())
             std::fprintf(stderr, "%s\n", error.c_str());
         for (const auto& s : strokes) {
             paths_.push_back(s.points);
@@ -88,7 +93,7 @@ class BusyLevel {
     // A fresh copy of the level whose cars get their winning paths when the script would start them,
     // so that the traffic stands where the script meets it.
     void Start() {
-        Util::SavedEntries::SetCurrentMapIndex(kBusiestLevel);
+        Util::SavedEntries::SetCurrentMapIndex(levelIndex_);
         e_.LoadSceneNow(MapManager::kLevelScene);
         const double loaded = e_.clock().time();
         e_.Tick(kTick);
@@ -96,11 +101,20 @@ class BusyLevel {
         MapManager* map = e_.FindObjectOfType<MapManager>();
         engine::SceneObject* root = map->CurrentMapInstance();
         auto& lines = map->FollowPaths();
-        for (size_t i = 0; i < lines.size() && i < paths_.size(); ++i) {
+        // Each car gets the stroke that starts on it (a script may draw the cars in any order).
+        for (size_t i = 0; i < lines.size(); ++i) {
+            engine::SceneObject* car = lines[i]->Cars().empty() ? nullptr : lines[i]->Cars()[0].get();
+            if (!car) continue;
+            const std::vector<engine::Vec2>* best = nullptr;
+            float bestDistance = 1e30f;
+            for (const auto& path : paths_) {
+                const engine::Vec3 start = root->transform().TransformPoint({path[0].x, path[0].y, 0});
+                const float d = engine::Vec3::Distance(start, car->transform().position());
+                if (d < bestDistance) bestDistance = d, best = &path;
+            }
             auto& points = lines[i]->Points();
             points.clear();
-            for (engine::Vec2 p : paths_[i])
-                points.push_back(root->transform().TransformPoint({p.x, p.y, 0}));
+            for (engine::Vec2 p : *best) points.push_back(root->transform().TransformPoint({p.x, p.y, 0}));
         }
         for (auto& line : lines) line->PathCompleted();
         for (int i = 0; i < 5; ++i) e_.Tick(kTick);
@@ -121,6 +135,7 @@ class BusyLevel {
             n += !f->Path().empty() && f->GetComponent<PlayerInfo>()->Speed() > 0;
         return n;
     }
+    int Cars() const { return static_cast<int>(paths_.size()); }
     int Bots() { return static_cast<int>(e_.activeScene().FindObjectsOfType<BotCarController>().size()); }
     int KnockedBots() {
         int n = 0;
@@ -129,26 +144,34 @@ class BusyLevel {
     }
 
   private:
+    int levelIndex_;
     engine::PrefsStore store_;
     engine::Engine e_;
     std::vector<std::vector<engine::Vec2>> paths_;
     double startSeconds_ = 0;
 };
 
-BusyLevel& Level() {
-    static BusyLevel level;
-    return level;
+// One level scene at a time: the game's single instances (sound manager, camera shake) belong to one engine.
+BusyLevel& Level(int levelIndex) {
+    static std::unique_ptr<BusyLevel> level;
+    static int built = -1;
+    if (built != levelIndex) {
+        level.reset();
+        level = std::make_unique<BusyLevel>(levelIndex);
+        built = levelIndex;
+    }
+    return *level;
 }
 
 void BM_BusiestLevelTick(benchmark::State& state) {
-    BusyLevel& level = Level();
+    BusyLevel& level = Level(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         level.Start();
         state.ResumeTiming();
         for (int i = 0; i < kWindowTicks; ++i) level.Tick();
         state.PauseTiming();
-        const bool intact = level.DrivingCars() == 3 && level.KnockedBots() == 0;
+        const bool intact = level.DrivingCars() == level.Cars() && level.KnockedBots() == 0;
         if (!intact) {
             std::fprintf(stderr, "driving %d knocked %d bots %d\n", level.DrivingCars(), level.KnockedBots(),
                          level.Bots());
@@ -160,7 +183,7 @@ void BM_BusiestLevelTick(benchmark::State& state) {
     state.counters["bots"] = level.Bots();
     state.counters["colliders"] = static_cast<double>(level.Colliders().size());
 }
-BENCHMARK(BM_BusiestLevelTick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusiestLevelTick)->Unit(benchmark::kMillisecond)->Arg(kBusiestLevel);
 
 // The same bodies in a bare Box2D world: static shapes in world space, the bots as static bodies and the
 // cars as dynamic ones, moved each tick to the poses the level gave them.
@@ -205,12 +228,15 @@ void AddShapes(b2Body& body, const engine::Collider2D& c, const engine::Affine2D
     }
 }
 
-Recorded& Floor() {
-    static Recorded floor = [] {
+Recorded& Floor(int levelIndex) {
+    static std::map<int, Recorded> floors;
+    if (auto it = floors.find(levelIndex); it != floors.end()) return it->second;
+    Recorded& floor = floors[levelIndex];
+    floor = [levelIndex] {
         Recorded r;
         r.world = std::make_unique<b2World>(b2Vec2(0, 0));
         r.world->SetContinuousPhysics(false);
-        BusyLevel& level = Level();
+        BusyLevel& level = Level(levelIndex);
         level.Start();
         std::vector<engine::Transform*> movers;
         for (engine::Collider2D* c : level.Colliders()) {
@@ -249,7 +275,7 @@ Recorded& Floor() {
 }
 
 void BM_BusiestLevelTickFloor(benchmark::State& state) {
-    Recorded& r = Floor();
+    Recorded& r = Floor(static_cast<int>(state.range(0)));
     BeginRecorder recorder;
     r.world->SetContactListener(&recorder);
     for (auto _ : state) {
@@ -264,7 +290,10 @@ void BM_BusiestLevelTickFloor(benchmark::State& state) {
     r.world->SetContactListener(nullptr);
     state.counters["bodies"] = r.world->GetBodyCount();
 }
-BENCHMARK(BM_BusiestLevelTickFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusiestLevelTickFloor)->Unit(benchmark::kMillisecond)->Arg(kBusiestLevel);
+// The traffic level's pair after the first, so that each level scene is built once.
+BENCHMARK(BM_BusiestLevelTick)->Unit(benchmark::kMillisecond)->Arg(kBusiestTrafficLevel);
+BENCHMARK(BM_BusiestLevelTickFloor)->Unit(benchmark::kMillisecond)->Arg(kBusiestTrafficLevel);
 
 }  // namespace
 
@@ -273,16 +302,23 @@ int main(int argc, char** argv) {
     bench::CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    auto a = reporter.nsPerIteration.find("BM_BusiestLevelTick");
-    auto b = reporter.nsPerIteration.find("BM_BusiestLevelTickFloor");
-    if (a == reporter.nsPerIteration.end() || b == reporter.nsPerIteration.end()) {
-        std::printf("busiest level tick: not measured (filtered out or failed)\n");
-        return 1;
-    }
-    const double us = a->second / kWindowTicks / 1e3, floorUs = b->second / kWindowTicks / 1e3;
-    const double ratio = floorUs > 0 ? us / floorUs : 0;
-    std::printf("busiest level tick: %.3f us (floor %.3f us, ratio %.2f)\n", us, floorUs, ratio);
-    std::printf("busiest level tick share of the 20 ms tick: %.3f %% (floor %.3f %%, ratio %.2f)\n",
-                100 * us / kTickBudgetUs, 100 * floorUs / kTickBudgetUs, ratio);
-    return 0;
+    int status = 0;
+    auto report = [&](int levelIndex, const char* label) {
+        const std::string arg = "/" + std::to_string(levelIndex);
+        auto a = reporter.nsPerIteration.find("BM_BusiestLevelTick" + arg);
+        auto b = reporter.nsPerIteration.find("BM_BusiestLevelTickFloor" + arg);
+        if (a == reporter.nsPerIteration.end() || b == reporter.nsPerIteration.end()) {
+            std::printf("%s: not measured (filtered out or failed)\n", label);
+            status = 1;
+            return;
+        }
+        const double us = a->second / kWindowTicks / 1e3, floorUs = b->second / kWindowTicks / 1e3;
+        const double ratio = floorUs > 0 ? us / floorUs : 0;
+        std::printf("%s: %.3f us (floor %.3f us, ratio %.2f)\n", label, us, floorUs, ratio);
+        std::printf("%s share of the 20 ms tick: %.3f %% (floor %.3f %%, ratio %.2f)\n", label,
+                    100 * us / kTickBudgetUs, 100 * floorUs / kTickBudgetUs, ratio);
+    };
+    report(kBusiestLevel, "busiest level tick");
+    report(kBusiestTrafficLevel, "busiest traffic level tick");
+    return status;
 }

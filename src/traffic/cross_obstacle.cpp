@@ -53,7 +53,8 @@ void HumanCrossObstacle::LateUpdate() {
         humanObstacle = scene().Instantiate(humanTemplate, transform().position(), 0);
         if (!humanObstacle) return;
         // The walker is moved by the crossing, not by a route of its own; a car can still knock it aside.
-        if (auto* bot = humanObstacle->GetComponent<BotCarController>()) bot->isMoving = false;
+        walkerBot_ = humanObstacle->GetComponent<BotCarController>();
+        if (BotCarController* bot = walkerBot_.get()) bot->isMoving = false;
         hasInstantiated = true;
         StartRoutine(MoveAcrossCrosswalk());
     }
@@ -92,7 +93,7 @@ engine::Routine HumanCrossObstacle::MoveAcrossCrosswalk() {
             co_return;
         }
         // A knocked walker is left to slide and fade where the car sent it.
-        const BotCarController* bot = walker->GetComponent<BotCarController>();
+        const BotCarController* bot = walkerBot_.get();
         if (!bot || !bot->knocked()) {
             const float t = engine::Clamp01(static_cast<float>((now - startTime) / totalTime));
             walker->transform().SetPosition(start + (end - start) * t);

@@ -9,6 +9,7 @@
 #include "platform/core/routine.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/template.h"
+#include "traffic/bot_car_controller.h"
 #include "traffic/light_traffic_controller.h"
 
 class HumanCrossObstacle : public engine::Component {
@@ -30,6 +31,7 @@ class HumanCrossObstacle : public engine::Component {
 
   private:
     void RemoveWalker();
+    engine::Handle<BotCarController> walkerBot_;  // the walker's bot controller, looked up once at spawn
     bool missingLightLogged_ = false;
 };
 
