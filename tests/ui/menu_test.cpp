@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "progress/upgrade_item_ui.h"
 #include "progress/util/data_utils.h"
 #include "progress/util/saved_entries.h"
 #include "ui/menu_fixture.h"
@@ -154,6 +155,45 @@ TEST(MenuTest, TheCoinLabelAddsTheSavedTotalOncePerScene) {
     canvas->SetActive(false);
     canvas->SetActive(true);
     EXPECT_EQ(view->CoinNumber()->text(), "40");
+}
+
+}  // namespace
+
+namespace {
+
+// A stat row of an upgrade list: title with the level, the point now and after one step ("%" after
+// speed and earning), the price, and the health row's hearts shown.
+TEST(UpgradeItemTest, ARowShowsItsStatLevelPointsAndPrice) {
+    engine::Engine engine;
+    engine.RegisterScene(0, {"Row", nullptr, [](engine::Scene&) {}});
+    engine.LoadSceneNow(0);
+    engine::Scene& scene = engine.activeScene();
+    auto& row = scene.CreateObject("Row").AddComponent<UpgradeItemUI>();
+    auto label = [&](const char* name) { return &scene.CreateObject(name).AddComponent<engine::Text>(); };
+    row.title = label("Title");
+    row.currentPoint = label("Current");
+    row.nextPoint = label("Next");
+    row.upgradePrice = label("Price");
+    engine::SceneObject& heart = scene.CreateObject("Heart");
+    heart.SetActive(false);
+    row.healthImage = {&heart.AddComponent<engine::Image>()};
+    struct Case {
+        Collection::StatsType stats;
+        const char *title, *current, *next;
+        bool heartShown;
+    } cases[] = {
+        {Collection::StatsType::Speed, "Speed LV2", "3%", "4%", false},
+        {Collection::StatsType::Earning, "Earning LV2", "3%", "4%", false},
+        {Collection::StatsType::Health, "Health LV2", "3", "4", true},
+    };
+    for (const Case& c : cases) {
+        row.SetDataUI(c.stats, 2, 3, 250);
+        EXPECT_EQ(row.title->text(), c.title);
+        EXPECT_EQ(row.currentPoint->text(), c.current);
+        EXPECT_EQ(row.nextPoint->text(), c.next);
+        EXPECT_EQ(row.upgradePrice->text(), "250");
+        EXPECT_EQ(heart.activeSelf(), c.heartShown) << c.title;
+    }
 }
 
 }  // namespace
