@@ -327,7 +327,7 @@ def level_22(n):
 
 
 def level_23(n):
-    L = town(n, "Wait for Green", "A light guards the right road above the main street. A stroke straight "
+    L = town(n, "Stop Line", "A light guards the right road above the main street. A stroke straight "
              "up the right road runs the red and the police come after the car. Time the car: go round by "
              "the lower street first, so it reaches the stop line on green.", 23)
     L.car("blue", 8, 15.5)
