@@ -1,9 +1,14 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "content/level_scene.h"
+#include "platform/app/app.h"
 #include "platform/app/screen_settings.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
@@ -12,6 +17,8 @@
 #include "ui/play_speed.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 enum class Holds { FrameRate, KeepActive, Both };
 
@@ -131,6 +138,38 @@ TEST(AppLifecycle, RegainingFocusRestoresThePlayersChosenSpeed) {
             EXPECT_EQ(speed.ChosenTimeScale(), c.scale) << "the choice itself is untouched";
         }
     }
+}
+
+// The window's own focus events reach the scene's lifecycle components: play and sound stop while the
+// window is away and go on when it is back.
+TEST(AppLifecycle, TheWindowFreezesPlayWhileItHasNoFocus) {
+    const fs::path dir = fs::temp_directory_path() / ("streetscribe_focus_" + std::to_string(::getpid()));
+    engine::AppOptions options;
+    options.headless = false;
+    options.frames = 3;
+    options.dataDir = dir.string();
+    engine::App app(options);
+    ASSERT_TRUE(app.ready()) << "the offscreen video driver gives every test a window";
+    engine::Engine& e = app.engine();
+    e.RegisterScene(0, {"Scene", nullptr, [](engine::Scene& s) { content::BuildAppSettings(s); }});
+    e.LoadSceneNow(0);
+    struct Step {
+        Uint8 event;
+        float scale;
+        bool paused;
+    };
+    for (Step step :
+         {Step{SDL_WINDOWEVENT_FOCUS_LOST, 0, true}, Step{SDL_WINDOWEVENT_FOCUS_GAINED, 1, false}}) {
+        SDL_Event ev{};
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.event = step.event;
+        ASSERT_EQ(SDL_PushEvent(&ev), 1);
+        ASSERT_EQ(app.Run(), 0);
+        EXPECT_EQ(e.clock().timeScale(), step.scale);
+        ASSERT_NE(e.module<engine::Audio>(), nullptr);
+        EXPECT_EQ(e.module<engine::Audio>()->paused(), step.paused);
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace
