@@ -148,6 +148,9 @@ TEST(AppLifecycle, TheWindowFreezesPlayWhileItHasNoFocus) {
     options.headless = false;
     options.frames = 3;
     options.dataDir = dir.string();
+    // SDL's software renderer on the window's own pixels: no GL driver is loaded inside the test.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     engine::App app(options);
     ASSERT_TRUE(app.ready()) << "the offscreen video driver gives every test a window";
     engine::Engine& e = app.engine();
