@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: play test bench fuzz bootstrap build-release build-asan build-dev clean format
+.PHONY: play test bench fuzz bootstrap build-release build-asan build-dev clean format format-check ci-release
 
 bootstrap:
 	@scripts/bootstrap
@@ -31,13 +31,34 @@ bench: build-release
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
+# Fails, naming each file and line, when a source file differs from what `make format` makes of it.
+format-check:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+# The release build with warnings as errors, and every test once in it (CI runs this after `make test`).
+ci-release: bootstrap
+	cmake --preset ci
+	cmake --build --preset ci -j $(JOBS)
+	ctest --preset ci -j $(JOBS)
+
 clean:
 	rm -rf build
 
-# The level loader under libFuzzer (clang): FUZZ_SECONDS of fuzzing from the seed corpus.
+# The fuzz targets under libFuzzer (clang), each for FUZZ_SECONDS from its committed seeds on FUZZ_WORKERS
+# processes. New inputs go under build/fuzz/corpus, not into the seeds; a crash leaves its input as
+# build/fuzz/<target>-crash-* (commit it as a seed once fixed). FUZZ_TARGETS picks some of them.
 FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?= 1
+FUZZ_TARGETS ?= level_loader_fuzz stroke_script_fuzz saved_record_fuzz
+FUZZ_SEEDS_level_loader_fuzz = fuzz/corpus assets/levels
+FUZZ_SEEDS_stroke_script_fuzz = fuzz/script_corpus tests/scenarios/win_scripts
+FUZZ_SEEDS_saved_record_fuzz = fuzz/record_corpus
+FUZZ_PARALLEL = $(if $(filter-out 1,$(FUZZ_WORKERS)),-fork=$(FUZZ_WORKERS))
 fuzz: bootstrap
-	CXX=clang++ CC=clang cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTREETSCRIBE_TESTS=OFF -DSTREETSCRIBE_BENCH=OFF
-	cmake --build build/fuzz --target level_loader_fuzz -j $(JOBS)
-	mkdir -p build/fuzz/corpus  # new inputs go here, not into the committed seeds
-	build/fuzz/fuzz/level_loader_fuzz -max_len=65536 -max_total_time=$(FUZZ_SECONDS) build/fuzz/corpus fuzz/corpus assets/levels
+	CXX=clang++ CC=clang cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTREETSCRIBE_FUZZ=ON \
+	  -DSTREETSCRIBE_TESTS=OFF -DSTREETSCRIBE_BENCH=OFF
+	cmake --build build/fuzz --target $(FUZZ_TARGETS) -j $(JOBS)
+	$(foreach t,$(FUZZ_TARGETS),mkdir -p build/fuzz/corpus/$(t) && \
+	  build/fuzz/fuzz/$(t) -dict=fuzz/level.dict -max_len=65536 -max_total_time=$(FUZZ_SECONDS) \
+	    $(FUZZ_PARALLEL) -artifact_prefix=build/fuzz/$(t)- -print_final_stats=1 \
+	    build/fuzz/corpus/$(t) $(FUZZ_SEEDS_$(t)) && ) true

@@ -74,7 +74,7 @@ void BuildLevel(const LevelDescription& level, engine::SceneObject& root) {
     for (const std::string& name : level.objectLayers)
         layers.push_back(&root.AddChild(name.empty() ? "Objects" : name));
 
-    BuildContext context{level, root, assets, staticLayer, 0, {}};
+    BuildContext context{level, root, assets, staticLayer, 0, {}, {}, {}};
     std::vector<std::pair<LevelObject*, const ObjectDescription*>> withLinks;
     for (const ObjectDescription& o : level.objects) {
         engine::SceneObject& object =

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/headless_runner.h"
+#include "platform/core/log.h"
 #include "progress/util/data_utils.h"
 
 namespace {
@@ -22,8 +23,13 @@ class HeadlessLevelTest : public ::testing::Test {
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
+        // The runs play as a debug build does (no analytics sent), whatever this build's own flag.
+        engine::Debug::SetDebugBuild(true);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        engine::Debug::SetDebugBuild(wasDebug_);
+        fs::remove_all(dir_);
+    }
 
     std::string Write(const std::string& name, const std::string& text) {
         std::ofstream((dir_ / name).string()) << text;
@@ -43,6 +49,7 @@ class HeadlessLevelTest : public ::testing::Test {
     }
 
     fs::path dir_;
+    bool wasDebug_ = engine::Debug::isDebugBuild();
 };
 
 // The first shipped level: the green car starts at (-2.5, -6.5) in the map's frame and its road runs up.

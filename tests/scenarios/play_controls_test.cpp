@@ -264,8 +264,11 @@ TEST_F(PlayControlsTest, RestartFromThePausePanelLeavesTimeRunning) {
     while (!Started()) e_->Tick();
     controls_->Pause();
     controls_->Restart();
-    for (int i = 0; i < 30 && e_->FindObjectOfType<MapManager>() == map_; ++i) e_->Tick();
-    EXPECT_NE(e_->FindObjectOfType<MapManager>(), map_) << "the pre-loaded copy replaced the level";
+    // A weak handle, not the address: a new level may be built where the old one was freed.
+    engine::Handle<MapManager> played(map_);
+    for (int i = 0; i < 30 && played; ++i) e_->Tick();
+    EXPECT_FALSE(played) << "the pre-loaded copy replaced the level";
+    EXPECT_NE(e_->FindObjectOfType<MapManager>(), nullptr);
     EXPECT_EQ(e_->clock().timeScale(), 1);
 }
 

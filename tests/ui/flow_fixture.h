@@ -31,6 +31,8 @@ namespace testing_support {
 class FlowFixture {
   public:
     explicit FlowFixture(int levels = 3) {
+        // Events stay off until a test calls SendEvents(), whatever the build's own debug flag.
+        engine::Debug::SetDebugBuild(true);
         Database::ForgetLiveRecords();
         NetworkReachability::SetReachable(true);
         for (int i = 0; i < levels; ++i) {
