@@ -149,7 +149,12 @@ TEST(LossScripts, EachOtherWayOfLosingShowsWhy) {
         {"package_level_09", 9, {{kAny, true}, {kAny, true}}, {}, {"crashSfx"}, 1},
         // The car drives through the zebra on red, into a walker, past the stop line and into the police car
         // that comes down the road to meet it: the second hit wrecks it.
-        {"pedestrian_level_16", 16, {{0, false}}, {{"humanSfx", 1}, {"policeSfx", 1}, {"crashSfx", 1}}, {}, 1},
+        {"pedestrian_level_16",
+         16,
+         {{0, false}},
+         {{"humanSfx", 1}, {"policeSfx", 1}, {"crashSfx", 1}},
+         {},
+         1},
         // Both cars arrive, but no star was picked up.
         {"star_level_05", 5, {{2, true}, {2, true}}, {}, {"getStarSfx"}, 1},
     };
