@@ -16,6 +16,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "ui/cursor_animator.h"
+#include "ui/screen_tag.h"
 #include "ui/tutorial_manager.h"
 
 namespace content {
@@ -180,6 +181,7 @@ engine::Text& BuildHint(engine::Engine& engine, SceneObject& root, const char* t
 }
 
 void BuildOverlay(engine::Engine& engine, SceneObject& root, const OverlayPlan& plan) {
+    root.AddComponent<ScreenTag>().screen = "tutorial";
     SceneObject& frame = root.AddChild("MapFrame");
     frame.AddComponent<FollowMapFrame>();
     std::vector<engine::Handle<SceneObject>> backdrops;
