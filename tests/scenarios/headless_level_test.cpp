@@ -70,8 +70,10 @@ TEST_F(HeadlessLevelTest, AStrokeThatStopsShortOfTheDestinationLosesTheLevel) {
     EXPECT_EQ(report["results"][0]["stars"], -1);
     EXPECT_EQ(report["results"][0]["coins"], -1);
     ASSERT_FALSE(report["screens"].empty());
-    EXPECT_EQ(report["screens"][0]["open"], json::array({"result"}));
-    EXPECT_EQ(report["screens"][0]["kinds"]["result"], "loss");
+    // Level 1 teaches first: its overlay is the first screen, the result the last.
+    EXPECT_EQ(report["screens"][0]["open"], json::array({"tutorial"}));
+    EXPECT_EQ(report["screens"].back()["open"], json::array({"result"}));
+    EXPECT_EQ(report["screens"].back()["kinds"]["result"], "loss");
     EXPECT_EQ(report["ui"]["Popups/Result/Panel/Ribbon/Title"], "SORRY ...");
     ASSERT_EQ(report["cars"].size(), 1u);
     const json& car = report["cars"][0];

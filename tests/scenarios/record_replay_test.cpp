@@ -81,7 +81,7 @@ TEST_F(RecordReplayTest, TheSameCommandGivesTheSameReportByteForByte) {
     struct Case {
         int level;
         std::vector<std::string> settings;
-        const char* popup;  // the first screen that opens
+        const char* popup;  // the screen open at the end (level 1 opens its tutorial first)
     };
     // Level 7 has bots; level 10 with two saved keys ends on the bonus chests instead of the result.
     const Case cases[] = {
@@ -106,9 +106,9 @@ TEST_F(RecordReplayTest, TheSameCommandGivesTheSameReportByteForByte) {
         EXPECT_EQ(report["analytics"][0]["name"], "level_start") << "the start-up check finished in time";
         EXPECT_EQ(report["analytics"][0]["frame"], 0);
         ASSERT_FALSE(report["screens"].empty());
-        EXPECT_EQ(report["screens"][0]["open"], json::array({c.popup}));
+        EXPECT_EQ(report["screens"].back()["open"], json::array({c.popup}));
         if (std::string(c.popup) == "result") {
-            EXPECT_EQ(report["screens"][0]["kinds"]["result"], "win");
+            EXPECT_EQ(report["screens"].back()["kinds"]["result"], "win");
         }
         sawBots |= !report["bots"].empty();
     }
