@@ -61,7 +61,7 @@ TEST_F(MenuScenarioTest, NextNextPlayDrivesTheThirdKind) {
     ASSERT_TRUE(report.is_object());
     EXPECT_EQ(report["prefs"][Util::DataUtils::playerSelected], 2);
     EXPECT_EQ(OpenAt(report, 5), kMenu);
-    EXPECT_EQ(OpenAt(report, 60), std::set<std::string>{});
+    EXPECT_EQ(OpenAt(report, 60), std::set<std::string>{"tutorial"});  // the first level teaches
     ASSERT_EQ(report["cars"].size(), 1u);
     EXPECT_EQ(report["cars"][0]["sprite"], "Sprites/Cars/car_van_vertical");
     EXPECT_EQ(report["cars"][0]["hitPoints"], 3);  // the van's health
@@ -72,7 +72,7 @@ TEST_F(MenuScenarioTest, HomeFromTheLevelComesBackToTheMenu) {
     const json report = Run("menu_round_trip.json", 90);
     ASSERT_TRUE(report.is_object());
     EXPECT_EQ(OpenAt(report, 29), kMenu);
-    EXPECT_EQ(OpenAt(report, 45), std::set<std::string>{});
+    EXPECT_EQ(OpenAt(report, 45), std::set<std::string>{"tutorial"});  // the first level teaches
     EXPECT_EQ(OpenAt(report, 90), kMenu);
     EXPECT_EQ(report["ui"]["MenuCanvas/Garage/Stats/SpeedRow/Current"], "1.9%");
 }
