@@ -433,8 +433,11 @@ int RunHeadless(const engine::AppOptions& appOptions) {
     report["outcome"] = results.entries.empty() ? "none" : results.entries.front().isWin ? "win" : "loss";
     ordered_json resultList = ordered_json::array();
     for (const auto& r : results.entries)
-        resultList.push_back(
-            {{"isWin", r.isWin}, {"stars", r.stars}, {"coins", r.coins}, {"frame", r.frame}});
+        resultList.push_back({{"isWin", r.isWin},
+                              {"stars", r.stars},
+                              {"coins", r.coins},
+                              {"frame", r.frame},
+                              {"cause", std::string(LossCauseName(r.cause))}});
     report["results"] = std::move(resultList);
     report["cars"] = CarsReport(e);
     ordered_json logList = ordered_json::array();

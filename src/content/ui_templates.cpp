@@ -144,6 +144,10 @@ SceneObject& BuildResultPopup(Builder& b, SceneObject& popups, Vec2 reference, f
     b.Picture(lose, "Crash", "../Effects/crash_2", At({-20, -10}, {420, 420}));
     b.Picture(lose, "Car", "../Map/broken_car", At({-20, -20}, {200, 350})).transform().SetLocalRotation(-72);
     b.Picture(lose, "Face", "../Effects/emotion_lose", At({190, 120}, {200, 200}));
+    engine::Text& cause =
+        b.Label(panel, "LossCause", "", At({0, -405}, {800, 100}), 58, Color::FromBytes(196, 58, 50));
+    cause.gameObject().SetActive(false);
+    ui.textLossCause = &cause;
 
     // The ad button: an "AD" badge, then the boosted amount.
     engine::Button& boost = b.PillButton(panel, "ButtonADS", "button_orange", {0, -385}, 560);

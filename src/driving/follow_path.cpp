@@ -102,5 +102,6 @@ void FollowPath::getPositionByPlayer() {
 
 engine::Routine FollowPath::EndGameRoutine() {
     co_await engine::Wait(kLossReportDelay);
-    if (ScreenManager* screen = _screenManager.get()) screen->ShowUIResult(false, -1, -1);
+    if (ScreenManager* screen = _screenManager.get())
+        screen->ShowUIResult(false, -1, -1, LossCause::PathEnded);
 }

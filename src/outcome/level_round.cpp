@@ -30,6 +30,32 @@ std::string_view LossCauseName(LossCause cause) {
     return "none";
 }
 
+std::string_view LossCauseText(LossCause cause) {
+    switch (cause) {
+        case LossCause::None:
+            return "";
+        case LossCause::PathEnded:
+            return "Ran out of road";
+        case LossCause::Obstacle:
+            return "Your car hit an obstacle";
+        case LossCause::Water:
+            return "Your car fell into the water";
+        case LossCause::PlayerCrash:
+            return "Two of your cars crashed";
+        case LossCause::BotHit:
+            return "Hit by a car";
+        case LossCause::WrongDestination:
+            return "A car went to the wrong colour";
+        case LossCause::MissingPackage:
+            return "Arrived without the package";
+        case LossCause::NoStar:
+            return "No star collected";
+        case LossCause::CarsUnfinished:
+            return "Not every car arrived";
+    }
+    return "";
+}
+
 void LevelRound::Awake() {
     mapResult_ = GetComponent<MapResult>();
 }
@@ -98,6 +124,12 @@ RoundVerdict LevelRound::Decide(const RoundEvent& event) const {
 LossCause LevelRound::LastLossCause() const {
     for (auto it = verdicts_.rbegin(); it != verdicts_.rend(); ++it)
         if (it->IsLoss()) return it->cause;
+    return LossCause::None;
+}
+
+LossCause LevelRound::FirstLossCause() const {
+    for (const RoundVerdict& verdict : verdicts_)
+        if (verdict.IsLoss()) return verdict.cause;
     return LossCause::None;
 }
 

@@ -28,6 +28,8 @@ enum class LossCause : int32_t {
 };
 // A short stable name ("water", "pathEnded", ...); "none" for None and values outside the list.
 std::string_view LossCauseName(LossCause cause);
+// The line the loss popup shows for a cause ("Your car fell into the water"); empty for None.
+std::string_view LossCauseText(LossCause cause);
 
 struct RoundVerdict {
     enum class Kind : int32_t { Open = 0, Win = 1, Loss = 2 };
@@ -82,6 +84,9 @@ class LevelRound : public engine::Component {
     const std::vector<RoundVerdict>& Verdicts() const { return verdicts_; }
     // The cause of the latest loss; None when nothing was lost.
     LossCause LastLossCause() const;
+    // The cause of the round's first loss: the event that decided it (a car that sinks and then runs
+    // out of path lost the level to the water).
+    LossCause FirstLossCause() const;
 
   private:
     RoundVerdict Record(RoundVerdict verdict);

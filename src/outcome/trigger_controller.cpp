@@ -146,6 +146,7 @@ void TriggerController::CheckCoditionLose() {
 }
 
 void TriggerController::ReportWreck(LossCause cause) {
+    lossCause_ = cause;
     if (MapManager* mapManager = _mapManager.get()) mapManager->Round().Wrecked(cause);
 }
 
@@ -203,6 +204,7 @@ void TriggerController::CheckGameFinish(engine::SceneObject& target) {
         return;
     }
     if (verdict.IsLoss()) {
+        lossCause_ = verdict.cause;
         LoseGame();
         return;
     }
@@ -237,8 +239,12 @@ void TriggerController::StopCar() {
 }
 
 void TriggerController::LoseGame() {
+    ReportLoss(lossCause_);
+}
+
+void TriggerController::ReportLoss(LossCause cause) {
     if (ScreenManager* screen = _screenManager.get())
-        screen->ShowUIResult(false, -1, -1);
+        screen->ShowUIResult(false, -1, -1, cause);
     else
         engine::Debug::LogError("TriggerController: no ScreenManager in the scene; the loss cannot be shown");
 }
@@ -290,8 +296,9 @@ engine::Routine TriggerController::SpawnAnimWater(float timeWailt) {
 }
 
 engine::Routine TriggerController::EndGameRoutine(float timeWait) {
+    const LossCause cause = lossCause_;  // the event that started this wait, whatever follows it
     co_await engine::Wait(timeWait);
-    LoseGame();
+    ReportLoss(cause);
 }
 
 engine::Routine TriggerController::DisplayAnimDeath(float delay) {

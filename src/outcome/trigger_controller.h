@@ -72,6 +72,8 @@ class TriggerController : public engine::Component {
   private:
     // Tells the round that this car's run ended here; the loss itself is reported after the effects.
     void ReportWreck(LossCause cause);
+    // Reports a lost level to the screen flow with the cause that decided it.
+    void ReportLoss(LossCause cause);
     // Spawns an emotion over the car, at the anchor that suits its heading, as a child of the car.
     void SpawnEmotion(const engine::TemplateRef& emotion);
     // The crash burst where the car stands, not attached to it.
@@ -81,6 +83,7 @@ class TriggerController : public engine::Component {
     engine::Handle<MapResult> _mapResult;
     engine::Handle<ScreenManager> _screenManager;
     engine::Handle<MapManager> _mapManager;
+    LossCause lossCause_ = LossCause::None;  // the latest event of this car that lost the level
 };
 
 // Whether a won level opens the bonus-chest popup instead of the result popup: the saved key counter (read

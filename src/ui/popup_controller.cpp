@@ -88,6 +88,10 @@ void PopupController::ShowPopupBonus(int32_t stars, int32_t coins) {
     popup->SetActive(true);
 }
 
+void PopupController::ShowLossCause(LossCause cause) {
+    if (UIResult* ui = ResultUI()) ui->SetLossCause(cause);
+}
+
 void PopupController::HiddenPopupResult() {
     if (engine::Image* bg = bgImg.get()) {
         engine::Color c = bg->color();

@@ -14,6 +14,8 @@
 #include "platform/core/scene_object.h"
 #include "platform/ui/button.h"
 
+#include "outcome/level_round.h"
+
 namespace engine {
 class Engine;
 class Image;
@@ -43,6 +45,8 @@ class PopupController : public engine::Component {
 
     void ShowPopupResult(bool isWin, int32_t star, int32_t coin);
     void ShowPopupBonus(int32_t stars, int32_t coins);
+    // The result popup's line naming why the level was lost; None hides it.
+    void ShowLossCause(LossCause cause);
     void HiddenPopupResult();
     void ShowPopupInformAd(bool isActive);
     void actionLoadNewGame();

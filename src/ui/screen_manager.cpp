@@ -30,10 +30,15 @@ void ScreenManager::OnEnable() {
     currentMapIndex = Util::SavedEntries::CurrentMapIndex();
 }
 
-void ScreenManager::ShowUIResult(bool isWin, int32_t star, int32_t coin) {
+void ScreenManager::ShowUIResult(bool isWin, int32_t star, int32_t coin, LossCause cause) {
+    // A loss is shown with the event that decided the level, the round's first loss; the reporter's own
+    // cause stands when the round knows none.
+    if (::MapManager* map = _mapManager.get(); map && !isWin)
+        if (LossCause deciding = map->Round().FirstLossCause(); deciding != LossCause::None) cause = deciding;
+    if (isWin) cause = LossCause::None;
     if (auto* journal = engine().module<ResultJournal>())
-        journal->entries.push_back({isWin, star, coin, engine().clock().frameCount()});
-    StartRoutine(ShowUIResultRoutine(isWin, star, coin));
+        journal->entries.push_back({isWin, star, coin, engine().clock().frameCount(), cause});
+    StartRoutine(ShowUIResultRoutine(isWin, star, coin, cause));
 }
 
 void ScreenManager::ShowUIBonus(int32_t stars, int32_t coins) {
@@ -42,7 +47,7 @@ void ScreenManager::ShowUIBonus(int32_t stars, int32_t coins) {
     StartRoutine(ShowUIBonusRoutine(stars, coins));
 }
 
-engine::Routine ScreenManager::ShowUIResultRoutine(bool isWin, int32_t star, int32_t coin) {
+engine::Routine ScreenManager::ShowUIResultRoutine(bool isWin, int32_t star, int32_t coin, LossCause cause) {
     co_await engine::Wait(kResultDelaySeconds);
     PopupController* popups = popupController.get();
     if (!popups) {
@@ -55,6 +60,7 @@ engine::Routine ScreenManager::ShowUIResultRoutine(bool isWin, int32_t star, int
     std::optional<engine::PrefsTransaction> winSave;
     if (isWin) winSave.emplace();
     popups->ShowPopupResult(isWin, star, coin);
+    popups->ShowLossCause(isWin ? LossCause::None : cause);
     DesTroyGamePlay();  // ends this routine at its next wait: the steps below still run
     ParticleManager::DestroyParticleWinSystems();
     if (isWin) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "outcome/level_round.h"
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
 #include "platform/core/handle.h"
@@ -29,6 +30,7 @@ class ResultJournal : public engine::EngineModule {
         int32_t stars = 0;
         int32_t coins = 0;
         long long frame = 0;
+        LossCause cause = LossCause::None;
     };
     std::vector<Entry> entries;
 };
@@ -45,10 +47,12 @@ class ScreenManager : public engine::Component {
     // Finds the level loader, hides the popups and reads the level index.
     void OnEnable() override;
 
-    engine::Routine ShowUIResultRoutine(bool isWin, int32_t star, int32_t coin);
+    // A loss carries the cause that decided it to the popup's cause line.
+    engine::Routine ShowUIResultRoutine(bool isWin, int32_t star, int32_t coin,
+                                        LossCause cause = LossCause::None);
     engine::Routine ShowUIBonusRoutine(int32_t stars, int32_t coins);
     // Reports a result; a loss passes star and coin -1.
-    void ShowUIResult(bool isWin, int32_t star, int32_t coin);
+    void ShowUIResult(bool isWin, int32_t star, int32_t coin, LossCause cause = LossCause::None);
     // Reports a win that earned the bonus popup.
     void ShowUIBonus(int32_t stars, int32_t coins);
     // The load actions: the next level after a win, a replay after a loss.

@@ -52,6 +52,7 @@ void UIResult::ActiveResult(bool isWin, int32_t star, int32_t coin) {
     }
     SetText(isWin);
     if (auto* tag = GetComponent<ScreenTag>()) tag->kind = isWin ? "win" : "loss";
+    if (isWin) SetLossCause(LossCause::None);
     ShowStar(star);
     SetCoinCurrency(coin);
     currentCoin = coin;
@@ -59,6 +60,14 @@ void UIResult::ActiveResult(bool isWin, int32_t star, int32_t coin) {
     // standing exactly on a boundary keeps it.
     currentBoosterValue = kFirstBoosterValue;
     SetCollectionCoin(coin, kFirstBoosterValue);
+}
+
+void UIResult::SetLossCause(LossCause cause) {
+    engine::Text* label = textLossCause.get();
+    if (!label) return;
+    const std::string_view text = LossCauseText(cause);
+    label->SetText(std::string(text));
+    label->gameObject().SetActive(!text.empty());
 }
 
 void UIResult::SetText(bool isWin) {

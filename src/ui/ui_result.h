@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "outcome/level_round.h"
 #include "platform/assets/sprite.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
@@ -38,6 +39,7 @@ class UIResult : public engine::Component {
     engine::Handle<engine::SceneObject> buttonADS;
     engine::Handle<engine::SceneObject> wheelRewardedBoost;
     engine::Handle<engine::SceneObject> imageCharacterLose;
+    engine::Handle<engine::Text> textLossCause;  // one line under a loss naming its cause
     int32_t currentCoin = 0;
     int32_t currentBoosterValue = 0;
     int32_t currentBoosterCoin = 0;
@@ -51,6 +53,8 @@ class UIResult : public engine::Component {
 
     void ActiveResult(bool isWin, int32_t star, int32_t coin);
     void SetText(bool isWin);
+    // Shows the line for a loss's cause, or hides it (a win, or no cause known).
+    void SetLossCause(LossCause cause);
     // Lights the first `star` slots, one every 300 ms; returns at once.
     void ShowStar(int32_t star);
     void SetCoinCurrency(int32_t coin);

@@ -69,6 +69,7 @@ TEST_F(HeadlessLevelTest, AStrokeThatStopsShortOfTheDestinationLosesTheLevel) {
     EXPECT_EQ(report["results"][0]["isWin"], false);
     EXPECT_EQ(report["results"][0]["stars"], -1);
     EXPECT_EQ(report["results"][0]["coins"], -1);
+    EXPECT_EQ(report["results"][0]["cause"], "pathEnded");
     ASSERT_FALSE(report["screens"].empty());
     // Level 1 teaches first: its overlay is the first screen, the result the last.
     EXPECT_EQ(report["screens"][0]["open"], json::array({"tutorial"}));

@@ -26,11 +26,13 @@
 #include "platform/sdk/sdk_services.h"
 #include "platform/tween/tweens.h"
 #include "platform/ui/button.h"
+#include "platform/ui/text.h"
 #include "progress/database/record_holders.h"
 #include "progress/util/saved_entries.h"
 #include "ui/play_controls.h"
 #include "ui/play_speed.h"
 #include "ui/screen_manager.h"
+#include "ui/ui_result.h"
 
 // The player's controls in a real level scene: redrawing a line by tapping its car, undo, the Go-button
 // setting, pause and double speed. Touches go through the input module as a finger's would.
@@ -270,6 +272,24 @@ TEST_F(PlayControlsTest, RestartFromThePausePanelLeavesTimeRunning) {
     EXPECT_FALSE(played) << "the pre-loaded copy replaced the level";
     EXPECT_NE(e_->FindObjectOfType<MapManager>(), nullptr);
     EXPECT_EQ(e_->clock().timeScale(), 1);
+}
+
+TEST_F(PlayControlsTest, TheLossPopupSaysWhyTheLevelWasLost) {
+    Load(0);
+    content::ScriptStroke shortLine = Solution(1)[0];
+    shortLine.points.resize(10);
+    Draw(shortLine);
+    ASSERT_GT(FramesToResult(600), 0);
+    EXPECT_EQ(results_->entries.front().cause, LossCause::PathEnded);
+    e_->TickFrames(70);  // the popup shows a second after the report
+    UIResult* ui = e_->FindObjectOfType<UIResult>();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(ui->gameObject().activeInHierarchy());
+    ASSERT_TRUE(ui->textLossCause);
+    EXPECT_TRUE(ui->textLossCause->gameObject().activeInHierarchy());
+    EXPECT_EQ(ui->textLossCause->text(), "Ran out of road");
+    ui->ActiveResult(true, 1, 10);
+    EXPECT_FALSE(ui->textLossCause->gameObject().activeSelf()) << "a win shows no cause";
 }
 
 }  // namespace

@@ -82,13 +82,16 @@ TEST_P(WinScript, WinsTheLevel) {
 INSTANTIATE_TEST_SUITE_P(ShippedLevels, WinScript, ::testing::Range(1, 21),
                          [](const auto& info) { return fmt::format("level_{:02}", info.param); });
 
-void ExpectLossReports(const json& report, size_t atLeast, const std::string& context) {
+// Every report of the loss names the event that decided it.
+void ExpectLossReports(const json& report, size_t atLeast, const std::string& cause,
+                       const std::string& context) {
     EXPECT_EQ(report["outcome"], "loss") << context;
     EXPECT_GE(report["results"].size(), atLeast) << context;
     for (const json& r : report["results"]) {
         EXPECT_FALSE(r["isWin"]) << context;
         EXPECT_EQ(r["stars"], -1) << context;
         EXPECT_EQ(r["coins"], -1) << context;
+        EXPECT_EQ(r["cause"], cause) << context;
     }
 }
 
@@ -98,7 +101,7 @@ TEST(LossScripts, TwoBotHitsWreckTheCar) {
     const json report = Play(6, ScriptPath("losses/bot_level_07"), "bot");
     ASSERT_TRUE(report.is_object());
     ASSERT_GT(Plays(report, "carEngineSfx"), 0) << "no bot drove: the level's bot routes spawned no bots";
-    ExpectLossReports(report, 1, "bot");
+    ExpectLossReports(report, 1, "botHit", "bot");
     ASSERT_EQ(report["cars"].size(), 2u);
     EXPECT_EQ(report["cars"][0]["hitPoints"], 0);
     EXPECT_FALSE(report["cars"][0]["finished"]);
@@ -136,17 +139,24 @@ TEST(LossScripts, EachOtherWayOfLosingShowsWhy) {
         std::vector<std::pair<std::string, int>> atLeast;  // clip, plays
         std::vector<std::string> never;
         size_t minReports;
+        const char* cause;
     };
     const Case cases[] = {
         // The car sinks: finished in the water, one heart lost, no crash.
-        {"water_level_01", 1, {{1, true}}, {}, {"crashSfx", "humanSfx"}, 1},
+        {"water_level_01", 1, {{1, true}}, {}, {"crashSfx", "humanSfx"}, 1, "water"},
         // The barrier wrecks the green car at once; a second later the level is torn down for the result
         // popup, before the unhurt blue car gets home.
-        {"obstacle_level_08", 8, {{kHurt, false}, {2, false}}, {}, {"crashSfx"}, 1},
+        {"obstacle_level_08", 8, {{kHurt, false}, {2, false}}, {}, {"crashSfx"}, 1, "obstacle"},
         // Two player cars meet: both wrecked, both report the loss.
-        {"crash_level_02", 2, {{kHurt, false}, {kHurt, false}}, {{"crashSfx", 2}, {"fireSfx", 2}}, {}, 2},
+        {"crash_level_02",
+         2,
+         {{kHurt, false}, {kHurt, false}},
+         {{"crashSfx", 2}, {"fireSfx", 2}},
+         {},
+         2,
+         "playerCrash"},
         // The blue car skips its kiosk: both arrive, and the last arrival has no parcel.
-        {"package_level_09", 9, {{kAny, true}, {kAny, true}}, {}, {"crashSfx"}, 1},
+        {"package_level_09", 9, {{kAny, true}, {kAny, true}}, {}, {"crashSfx"}, 1, "missingPackage"},
         // The car drives through the zebra on red, into a walker, past the stop line and into the police car
         // that comes down the road to meet it: the second hit wrecks it.
         {"pedestrian_level_16",
@@ -154,14 +164,15 @@ TEST(LossScripts, EachOtherWayOfLosingShowsWhy) {
          {{0, false}},
          {{"humanSfx", 1}, {"policeSfx", 1}, {"crashSfx", 1}},
          {},
-         1},
+         1,
+         "botHit"},
         // Both cars arrive, but no star was picked up.
-        {"star_level_05", 5, {{2, true}, {2, true}}, {}, {"getStarSfx"}, 1},
+        {"star_level_05", 5, {{2, true}, {2, true}}, {}, {"getStarSfx"}, 1, "noStar"},
     };
     for (const Case& c : cases) {
         const json report = Play(c.level - 1, ScriptPath(std::string("losses/") + c.script), c.script);
         ASSERT_TRUE(report.is_object()) << c.script;
-        ExpectLossReports(report, c.minReports, c.script);
+        ExpectLossReports(report, c.minReports, c.cause, c.script);
         ASSERT_EQ(report["cars"].size(), c.cars.size()) << c.script;
         for (size_t i = 0; i < c.cars.size(); ++i) {
             const json& car = report["cars"][i];
