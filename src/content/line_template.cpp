@@ -15,6 +15,7 @@ engine::TemplateRef RegisterLineTemplate(engine::TemplateRegistry& templates) {
         strip.SetRoundCaps(true);
         strip.SetRoundJoins(true);
         strip.SetFeatherPixels(1.0f);
+        strip.SetSmooth(true);  // the curve the car will drive
         strip.SetSortingOrder(kDrawLineSortingOrder);
         root.AddComponent<FollowPathManager>();
         root.AddComponent<Line>();

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "driving/curve.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+#include "platform/render/line_renderer.h"
 
 using engine::Vec2;
 using engine::Vec3;
@@ -54,6 +57,43 @@ TEST(CurveTest, KeepsItsOwnCopyOfThePoints) {
     Curve curve(points);
     points[1] = {100, 100};
     EXPECT_NEAR(curve.GetPosition(1).x, 1, 1e-6f);
+}
+
+// The drawing line shows the curve its car will drive: every drawn sample lies on the car's curve (the
+// drawn points with the last one repeated, as the car's path is made), and the stored points stay as
+// drawn.
+TEST(DrawnLine, TheSmoothLineLiesOnTheCurveTheCarDrives) {
+    engine::Engine e;
+    auto& strip = e.activeScene().CreateObject("Line").AddComponent<engine::LineRenderer>();
+    const std::vector<Vec3> drawn = {{0, 0}, {4, 0}, {4, 4}, {4, 8}, {1, 9}};
+    strip.SetPositions(drawn);
+    std::vector<Vec3> shown;
+    strip.DrawnPath(50, shown);
+    EXPECT_EQ(shown, drawn) << "a plain strip draws its points";
+
+    strip.SetSmooth(true);
+    strip.DrawnPath(50, shown);
+    ASSERT_GT(shown.size(), 4 * drawn.size());
+    EXPECT_EQ(strip.positions(), drawn);
+    std::vector<Vec3> path = drawn;
+    path.insert(path.end(), 3, drawn.back());
+    const Curve curve(path);
+    // Walk the curve's parameter alongside the samples: each segment's samples are evenly spaced in it.
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < drawn.size(); ++i) {
+        size_t samples = 0;
+        while (at + samples < shown.size() && !(samples > 0 && shown[at + samples].x == drawn[i + 1].x &&
+                                                shown[at + samples].y == drawn[i + 1].y))
+            ++samples;
+        for (size_t k = 0; k < samples; ++k) {
+            const Vec2 expected = curve.GetPosition(static_cast<float>(i) + static_cast<float>(k) / samples);
+            EXPECT_NEAR(shown[at + k].x, expected.x, 1e-4f) << "segment " << i << " sample " << k;
+            EXPECT_NEAR(shown[at + k].y, expected.y, 1e-4f) << "segment " << i << " sample " << k;
+        }
+        at += samples;
+    }
+    ASSERT_EQ(at, shown.size() - 1);
+    EXPECT_EQ(shown.back(), drawn.back());
 }
 
 }  // namespace

@@ -92,6 +92,14 @@ Vec2 Input::WindowToScreen(float x, float y) const {
     return {x * pixelScale_.x, static_cast<float>(engine_.screen().height) - y * pixelScale_.y};
 }
 
+Vec2 Input::HeldMouseToScreen(float x, float y) const {
+    // Like a finger, a held mouse never leaves the screen: outside the window it stays on the edge.
+    const ScreenInfo& s = engine_.screen();
+    Vec2 p = WindowToScreen(x, y);
+    return {std::clamp(p.x, 0.5f, std::max(0.5f, s.width - 0.5f)),
+            std::clamp(p.y, 0.5f, std::max(0.5f, s.height - 0.5f))};
+}
+
 Vec2 Input::NormalizedToScreen(float x, float y) const {
     const ScreenInfo& s = engine_.screen();
     return {x * static_cast<float>(s.width), (1.0f - y) * static_cast<float>(s.height)};
@@ -117,10 +125,13 @@ bool Input::HandleSdlEvent(const SDL_Event& event) {
             // Touch screens also report synthetic mouse events; the finger events already cover them.
             if (event.button.which == SDL_TOUCH_MOUSEID) return true;
             if (event.button.button != SDL_BUTTON_LEFT) return true;
-            Vec2 p = WindowToScreen(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+            Vec2 p =
+                HeldMouseToScreen(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
             bool down = event.type == SDL_MOUSEBUTTONDOWN;
             if (down == mouseDown_) return true;  // a repeated press or a release never pressed
             mouseDown_ = down;
+            // While the button is held the window keeps the mouse: a stroke dragged past its edge goes on.
+            SDL_CaptureMouse(down ? SDL_TRUE : SDL_FALSE);
             if (down)
                 FeedDown(0, p);
             else
@@ -130,8 +141,8 @@ bool Input::HandleSdlEvent(const SDL_Event& event) {
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID) return true;
             if (mouseDown_)
-                FeedMove(0, WindowToScreen(static_cast<float>(event.motion.x),
-                                           static_cast<float>(event.motion.y)));
+                FeedMove(0, HeldMouseToScreen(static_cast<float>(event.motion.x),
+                                              static_cast<float>(event.motion.y)));
             return true;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -158,7 +169,10 @@ bool Input::HandleSdlEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 // The lifts would never reach us: end every stroke as cancelled.
-                if (mouseDown_) FeedCancel(0);
+                if (mouseDown_) {
+                    FeedCancel(0);
+                    SDL_CaptureMouse(SDL_FALSE);
+                }
                 mouseDown_ = false;
                 for (auto& [key, id] : sdlFingers_) FeedCancel(id);
                 sdlFingers_.clear();

@@ -56,7 +56,9 @@ class Input : public EngineModule {
     void FeedCancel(int fingerId);
 
     // Translates an SDL mouse or finger event (window coordinates, origin top left) into a raw event.
-    // Returns true when the event was an input event. Losing window focus cancels every finger.
+    // Returns true when the event was an input event. Losing window focus cancels every finger. The
+    // window captures the mouse while its button is held, and a held mouse outside the window counts as
+    // on the nearest edge of the screen, as a finger would be.
     bool HandleSdlEvent(const SDL_Event& event);
 
     // Drawable pixels per window unit (above 1 on high-DPI screens); mouse coordinates are multiplied by
@@ -77,6 +79,7 @@ class Input : public EngineModule {
     };
     Touch* Find(int fingerId);
     Vec2 WindowToScreen(float x, float y) const;
+    Vec2 HeldMouseToScreen(float x, float y) const;
     Vec2 NormalizedToScreen(float x, float y) const;
     int MapSdlFinger(long long touchDevice, long long finger);
 

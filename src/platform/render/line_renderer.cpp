@@ -41,15 +41,52 @@ Bounds LineRenderer::bounds() const {
     return {(lo + hi) * 0.5f, {hi.x - lo.x + 2 * pad, hi.y - lo.y + 2 * pad, hi.z - lo.z}};
 }
 
+namespace {
+
+constexpr float kPixelsPerSample = 4;
+constexpr int kMaxSamplesPerSegment = 12;
+
+float CatmullRom(float p0, float p1, float p2, float p3, float u) {
+    const float m1 = (p2 - p0) * 0.5f;
+    const float m2 = (p3 - p1) * 0.5f;
+    return m1 * u + ((2 * p1 - 2 * p2 + m1 + m2) * u * u * u + (3 * p2 - 3 * p1 - 2 * m1 - m2) * u * u) + p1;
+}
+
+}  // namespace
+
+void LineRenderer::DrawnPath(float pixelsPerUnit, std::vector<Vec3>& out) const {
+    out.clear();
+    const int n = positionCount();
+    for (int i = 0; i < n; ++i) {
+        const Vec3 p1 = WorldPoint(i);
+        if (!smooth_ || i == n - 1) {
+            out.push_back(p1);
+            continue;
+        }
+        const Vec3 p0 = WorldPoint(std::max(i - 1, 0));
+        const Vec3 p2 = WorldPoint(i + 1);
+        const Vec3 p3 = WorldPoint(std::min(i + 2, n - 1));
+        const float lengthPx = Vec2::Distance(p1.xy(), p2.xy()) * pixelsPerUnit;
+        const int samples =
+            std::clamp(static_cast<int>(lengthPx / kPixelsPerSample) + 1, 1, kMaxSamplesPerSegment);
+        for (int k = 0; k < samples; ++k) {
+            const float u = static_cast<float>(k) / samples;
+            out.push_back({CatmullRom(p0.x, p1.x, p2.x, p3.x, u), CatmullRom(p0.y, p1.y, p2.y, p3.y, u),
+                           Lerp(p1.z, p2.z, u)});
+        }
+    }
+}
+
 void LineRenderer::Draw(RenderContext& ctx) {
-    int n = positionCount();
+    DrawnPath(ctx.pixelsPerUnit(), drawn_);
+    const int n = static_cast<int>(drawn_.size());
     if (n == 0) return;
     scratch_.clear();
     scratch_.reserve(n);
     float total = 0;
-    Vec3 prev = WorldPoint(0);
+    Vec3 prev = drawn_[0];
     for (int i = 0; i < n; ++i) {
-        Vec3 p = WorldPoint(i);
+        Vec3 p = drawn_[i];
         total += Vec2::Distance(p.xy(), prev.xy());
         prev = p;
         scratch_.push_back({ctx.ToTarget(p.xy()), {}, total});  // halfWidth holds the running length for now

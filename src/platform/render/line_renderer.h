@@ -40,6 +40,13 @@ class LineRenderer : public Renderer {
     void SetRoundJoins(bool on) { style_.roundJoins = on; }
     // Feathered edge in screen pixels (0 for hard edges).
     void SetFeatherPixels(float px) { style_.featherPx = px; }
+    // Draws the uniform Catmull-Rom curve through the points (end points repeated for the end segments)
+    // instead of straight segments; the points themselves stay as set.
+    bool smooth() const { return smooth_; }
+    void SetSmooth(bool on) { smooth_ = on; }
+    // The drawn centre line in world units: the points, or when smooth the curve through them, each
+    // segment sampled every few screen pixels at `pixelsPerUnit`.
+    void DrawnPath(float pixelsPerUnit, std::vector<Vec3>& out) const;
 
     // The colour at a fraction of the strip's length (0 start, 1 end).
     Color ColorAt(float t) const { return Color::Lerp(startColor_, endColor_, Clamp01(t)); }
@@ -57,6 +64,8 @@ class LineRenderer : public Renderer {
     Color startColor_ = Color::White();
     Color endColor_ = Color::White();
     bool useWorldSpace_ = true;
+    bool smooth_ = false;
+    std::vector<Vec3> drawn_;
     StrokeStyle style_;
     std::vector<StrokePoint> scratch_;
 };

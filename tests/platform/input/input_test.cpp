@@ -284,3 +284,22 @@ TEST(Input, LosingFocusCancelsEveryFinger) {
     rig.engine.Tick();
     EXPECT_EQ(rig.input.touchCount(), 0);
 }
+
+// A stroke dragged past the window's edge stays on the screen's edge and comes back with the mouse.
+TEST(Input, AHeldMouseOutsideTheWindowStaysOnTheScreenEdge) {
+    InputRig rig;
+    rig.input.HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONDOWN, 100, 50));
+    rig.engine.Tick();
+    rig.input.HandleSdlEvent(MouseMotion(-40, 900));
+    rig.engine.Tick();
+    ASSERT_EQ(rig.input.touchCount(), 1);
+    EXPECT_EQ(rig.input.GetTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(rig.input.GetTouch(0).position, Vec2(0.5f, 0.5f));
+    rig.input.HandleSdlEvent(MouseMotion(200, 300));
+    rig.engine.Tick();
+    EXPECT_EQ(rig.input.GetTouch(0).position, Vec2(200, 500)) << "the stroke resumes inside";
+    rig.input.HandleSdlEvent(MouseButton(SDL_MOUSEBUTTONUP, 600, -20));
+    rig.engine.Tick();
+    EXPECT_EQ(rig.input.GetTouch(0).phase, TouchPhase::Ended);
+    EXPECT_EQ(rig.input.GetTouch(0).position, Vec2(449.5f, 799.5f));
+}
