@@ -48,6 +48,8 @@ constexpr int kNoticeOrder = 30;
 // the count-up fly there.
 constexpr float kCoinPillFromRight = 190;
 constexpr float kCoinPillWidth = 280;
+constexpr float kKeyPillFromRight = 480;
+constexpr float kKeyPillWidth = 200;
 constexpr float kHeaderRaise = 6;  // the top strip's lip takes its lowest pixels
 // The result card's centre and its coins-earned line, from the screen centre: the count-up starts there.
 constexpr float kCardY = -30;
@@ -296,9 +298,17 @@ Header BuildHeader(Builder& b, SceneObject& hud, SceneObject& strip) {
     h.replay = &HeaderIcon(b, strip, "ReplayIcon", "ic_replay", 182, Color::FromBytes(62, 149, 232),
                            &MapManager::ReloadGame);
 
-    engine::Text& level =
-        b.Label(strip, "ShowLevelIngame", "Level 1",
-                {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {246, kHeaderRaise}, {210, 110}}, 66, kInk);
+    // The level label takes the room between the replay icon and the key counter, so that it never runs
+    // under the counters on a narrow screen (it shrinks its text instead).
+    constexpr float kLevelFromLeft = 246;
+    constexpr float kKeysLeftFromRight = kKeyPillFromRight + kKeyPillWidth / 2 + 16;
+    engine::Text& level = b.Label(strip, "ShowLevelIngame", "Level 1",
+                                  {{0, 0.5f},
+                                   {1, 0.5f},
+                                   {0, 0.5f},
+                                   {kLevelFromLeft, kHeaderRaise},
+                                   {-(kLevelFromLeft + kKeysLeftFromRight), 110}},
+                                  66, kInk);
     level.SetAlignment(engine::TextAnchor::MiddleLeft);
     level.gameObject().AddComponent<GamePlayUI>().gameLevelText = &level;
     h.level = &level.gameObject();
@@ -315,7 +325,7 @@ Header BuildHeader(Builder& b, SceneObject& hud, SceneObject& strip) {
             b.Label(content, "Count", text, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {34, 4}, {-88, -10}}, 62, kInk);
         return std::pair<SceneObject*, engine::Text*>{&pill, &count};
     };
-    auto [keys, keyCount] = counter("KeyIcon", "ic_key", 470, 180, "0/3");
+    auto [keys, keyCount] = counter("KeyIcon", "ic_key", kKeyPillFromRight, kKeyPillWidth, "0/3");
     auto [coins, coinCount] = counter("CoinIcon", "ic_coin", kCoinPillFromRight, kCoinPillWidth, "0");
     h.keys = keys;
     h.coins = coins;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "audio/audio_manager.h"
 #include "driving/collision_box.h"
 #include "driving/follow_path.h"
@@ -95,7 +97,10 @@ void MapManager::OnEnable() {
 }
 
 void MapManager::LateUpdate() {
-    if (mapInitialized) return;
+    if (mapInitialized) {
+        RefitCameraToScreen();
+        return;
+    }
     FitMapToCameraView();
     SpawnPlayers();
     if (ParticleManager* particles = particleManager.get()) particles->InstantiateParticleSystems();
@@ -129,12 +134,40 @@ void MapManager::FitMapToCameraView() {
     FitMapToCameraView(worldHeight(bottomPanel), worldHeight(topPanel));
 }
 
+void MapManager::RefitCameraToScreen() {
+    const engine::ScreenInfo& screen = engine().screen();
+    if (screen.width == fittedScreen_.width && screen.height == fittedScreen_.height) return;
+    engine::Camera* camera = mainCamera.get();
+    engine::SceneObject* root = currentMapInstance.get();
+    std::optional<engine::Bounds> box = root ? CollisionBoxBounds(*root) : std::nullopt;
+    if (!camera || !box || box->size.x <= 0 || box->size.y <= 0 || screen.width <= 0 || screen.height <= 0)
+        return;
+    fittedScreen_ = screen;
+    const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
+    float s = 1;
+    if (engine::CanvasScaler* scaler = canvasScaling.get()) {
+        engine::Vec2 reference = scaler->referenceResolution();
+        s = engine::CanvasScaler::ScaleFactor(w, h, reference.x, reference.y, scaler->matchWidthOrHeight());
+    }
+    const float topPx = topPanel ? s * topPanel->rect().height : 0;
+    const float bottomPx = bottomPanel ? s * bottomPanel->rect().height : 0;
+    // The whole map between the strips at one scale: the map and everything on it stay where they are in
+    // the world (cars, drawn paths, bots), only the camera's view changes.
+    const float pixelsPerUnit = std::min(w / box->size.x, std::max(1.0f, h - topPx - bottomPx) / box->size.y);
+    camera->SetOrthographicSize(h / (2 * pixelsPerUnit));
+    engine::Transform& cam = camera->transform();
+    cam.SetPosition(
+        {box->center.x, box->center.y + (topPx - bottomPx) / (2 * pixelsPerUnit), cam.position().z});
+    if (CameraShake* shake = CameraShake::Instance()) shake->InitializeOriginalPosition();
+}
+
 void MapManager::FitMapToCameraView(float distanceFromBottom, float distanceFromTop) {
     engine::Camera* camera = mainCamera.get();
     engine::SceneObject* root = currentMapInstance.get();
     if (!camera || !root) return;
     std::optional<engine::Bounds> box = CollisionBoxBounds(*root);
     std::optional<engine::Vec3> localCenter = CollisionBoxLocalCenter(*root);
+    fittedScreen_ = engine().screen();
     if (!box || !localCenter || box->size.x <= 0 || box->size.y <= 0) {
         engine::Debug::LogError(fmt::format(
             "MapManager: the level root \"{}\" has no collision box; the map is not fitted", root->name()));

@@ -67,6 +67,9 @@ class MapManager : public engine::Component {
     void InitializeMap();
     void FitMapToCameraView();
     void FitMapToCameraView(float distanceFromBottom, float distanceFromTop);
+    // After the screen changed size (a window resize, a phone's rotation): fits the camera so that the
+    // whole map shows between the HUD strips again. Nothing in the world moves.
+    void RefitCameraToScreen();
     void SpawnPlayers();
     void ChangeSpriteRenderRotate(engine::SceneObject& playerCar, SpritePlayer& spritePlayer,
                                   RotatePlayer rotatePlayer);
@@ -117,4 +120,5 @@ class MapManager : public engine::Component {
     std::vector<engine::Handle<engine::SceneObject>> botGroups_;
     mutable engine::Handle<LevelRound> round_;
     int32_t _idPlayerSelected = 0;
+    engine::ScreenInfo fittedScreen_;
 };

@@ -9,9 +9,11 @@
 #include "content/headless_runner.h"
 #include "content/level_scene.h"
 #include "content/ui_templates.h"
+#include "driving/collision_box.h"
 #include "driving/follow_path.h"
 #include "driving/follow_path_manager.h"
 #include "driving/line.h"
+#include "level/level_markers.h"
 #include "level/map_manager.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
@@ -26,6 +28,7 @@
 #include "platform/sdk/sdk_services.h"
 #include "platform/tween/tweens.h"
 #include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "progress/database/record_holders.h"
 #include "progress/util/saved_entries.h"
@@ -290,6 +293,99 @@ TEST_F(PlayControlsTest, TheLossPopupSaysWhyTheLevelWasLost) {
     EXPECT_EQ(ui->textLossCause->text(), "Ran out of road");
     ui->ActiveResult(true, 1, 10);
     EXPECT_FALSE(ui->textLossCause->gameObject().activeSelf()) << "a win shows no cause";
+}
+
+struct ScreenSize {
+    int width, height;
+};
+const ScreenSize kScreens[] = {{360, 640}, {432, 936}, {600, 800}, {1080, 1920}, {360, 800}};
+
+engine::Rect ScreenRect(engine::SceneObject& o) {
+    engine::Vec2 c[4];
+    o.GetComponent<engine::RectTransform>()->GetScreenCorners(c);
+    return {c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};
+}
+
+// Finds an object by name, shown or hidden.
+engine::SceneObject* FindAny(engine::SceneObject& o, const std::string& name) {
+    if (o.name() == name) return &o;
+    for (auto& child : o.children())
+        if (engine::SceneObject* found = FindAny(*child, name)) return found;
+    return nullptr;
+}
+engine::SceneObject* FindAny(engine::Engine& e, const std::string& name) {
+    for (auto& root : e.activeScene().roots())
+        if (engine::SceneObject* found = FindAny(*root, name)) return found;
+    return nullptr;
+}
+
+bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// After the screen changes size mid-level, every car and destination is on screen between the HUD
+// strips, and a drawn path still starts at its car.
+TEST_F(PlayControlsTest, AResizedScreenShowsTheWholeMapBetweenTheStrips) {
+    for (const ScreenSize& size : kScreens) {
+        SCOPED_TRACE(fmt::format("{}x{}", size.width, size.height));
+        Load(2);  // level 3: three cars
+        Draw(Solution(3)[0]);
+        e_->SetScreenSize(size.width, size.height);
+        e_->Tick();
+        engine::Camera& camera = *engine::Camera::main(*e_);
+        const engine::Rect top = ScreenRect(*e_->Find("TopPanel"));
+        const engine::Rect bottom = ScreenRect(*e_->Find("BottomPanel"));
+        std::vector<engine::Vec3> marks;
+        for (size_t i = 0; i < map_->FollowPaths().size(); ++i)
+            marks.push_back(Car(static_cast<int>(i)).transform().position());
+        for (Shop* shop : map_->CurrentMapInstance()->GetComponentsInChildren<Shop>())
+            marks.push_back(shop->transform().position());
+        ASSERT_GE(marks.size(), 6u);
+        // The map's own box, all of it: its corners are where the map meets the screen's sides.
+        const std::optional<engine::Bounds> box = CollisionBoxBounds(*map_->CurrentMapInstance());
+        ASSERT_TRUE(box);
+        const engine::Vec3 lo = camera.WorldToScreenPoint(box->min());
+        const engine::Vec3 hi = camera.WorldToScreenPoint(box->max());
+        EXPECT_GE(lo.x, -0.5f);
+        EXPECT_LE(hi.x, size.width + 0.5f);
+        EXPECT_GE(lo.y, bottom.y + bottom.height - 0.5f);
+        EXPECT_LE(hi.y, top.y + 0.5f);
+        for (const engine::Vec3& mark : marks) {
+            const engine::Vec3 p = camera.WorldToScreenPoint(mark);
+            EXPECT_GT(p.x, 0);
+            EXPECT_LT(p.x, size.width);
+            EXPECT_GT(p.y, bottom.y + bottom.height - 1) << "under the bottom strip";
+            EXPECT_LT(p.y, top.y + 1) << "under the top strip";
+        }
+        // A stroke still lands where its car is shown: a tap on the first car clears its line.
+        TapCar(0);
+        EXPECT_FALSE(LineOf(0).IsLineCompleted());
+    }
+}
+
+TEST_F(PlayControlsTest, HudLabelsNeverOverlapFrom360PixelsWide) {
+    Load(0);
+    for (const ScreenSize& size : kScreens) {
+        SCOPED_TRACE(fmt::format("{}x{}", size.width, size.height));
+        e_->SetScreenSize(size.width, size.height);
+        e_->Tick();
+        const std::vector<std::vector<const char*>> rows = {
+            {"HomeIcon", "ReplayIcon", "ShowLevelIngame", "KeyIcon", "CoinIcon"},
+            {"UndoButton", "Hint", "GoButton"},
+            {"PauseButton", "Hint", "SpeedButton"}};
+        for (const auto& row : rows)
+            for (size_t i = 0; i < row.size(); ++i)
+                for (size_t j = i + 1; j < row.size(); ++j) {
+                    engine::SceneObject* a = FindAny(*e_, row[i]);
+                    engine::SceneObject* b = FindAny(*e_, row[j]);
+                    ASSERT_TRUE(a && b) << row[i] << " " << row[j];
+                    const engine::Rect ra = ScreenRect(*a), rb = ScreenRect(*b);
+                    EXPECT_GT(ra.width, 0) << row[i];
+                    EXPECT_FALSE(Overlap(ra, rb)) << row[i] << " and " << row[j];
+                    EXPECT_GE(ra.x, 0) << row[i];
+                    EXPECT_LE(rb.x + rb.width, size.width) << row[j];
+                }
+    }
 }
 
 }  // namespace
