@@ -13,6 +13,7 @@
 #include "platform/ui/text.h"
 #include "ui/play_controls.h"
 #include "ui/play_speed.h"
+#include "ui/screen_tag.h"
 
 namespace content {
 
@@ -158,6 +159,7 @@ void BuildPlayControls(engine::Scene& scene, SceneObject& hud) {
         scaler.SetMatchWidthOrHeight(hudScaler->matchWidthOrHeight());
     }
     root.AddComponent<engine::Canvas>().SetSortingOrder(kPauseOrder);
+    root.AddComponent<ScreenTag>().screen = "pause";
     SceneObject& dim = scene.CreateObject("Dim", &root);
     dim.AddComponent<engine::RectTransform>().Stretch();
     dim.AddComponent<engine::Image>().SetColor(Color{0, 0, 0, 0.5f});  // takes the touches meant for below

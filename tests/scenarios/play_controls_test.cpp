@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -386,6 +392,51 @@ TEST_F(PlayControlsTest, HudLabelsNeverOverlapFrom360PixelsWide) {
                     EXPECT_LE(rb.x + rb.width, size.width) << row[j];
                 }
     }
+}
+
+// The controls through the headless runner, pressed by name as a finger would press them.
+nlohmann::json RunScript(const std::string& script, int level, int frames) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / fmt::format("streetscribe_controls_{}_{}", ::getpid(),
+                                                                 fs::path(script).stem().string());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    engine::AppOptions options;
+    options.headless = true;
+    options.frames = frames;
+    options.dataDir = (dir / "data").string();
+    options.extra = {"--level",  std::to_string(level),
+                     "--script", fmt::format("{}/scenarios/controls/{}", STREETSCRIBE_TESTS_DIR, script),
+                     "--report", (dir / "report.json").string()};
+    EXPECT_EQ(content::RunHeadless(options), 0);
+    std::ifstream in((dir / "report.json").string());
+    nlohmann::json report = nlohmann::json::parse(in, nullptr, false);
+    fs::remove_all(dir);
+    return report;
+}
+
+TEST(ControlScripts, AWrongLineUndoneAndRedrawnWins) {
+    const nlohmann::json report = RunScript("undo_level_02.json", 1, 1200);
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["outcome"], "win");
+    ASSERT_EQ(report["presses"].size(), 1u);
+    EXPECT_EQ(report["presses"][0]["result"], "tapped");
+}
+
+TEST(ControlScripts, PauseAndDoubleSpeedByNameStillWin) {
+    const nlohmann::json report = RunScript("pause_level_01.json", 0, 900);
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["outcome"], "win");
+    for (const auto& press : report["presses"]) EXPECT_EQ(press["result"], "tapped") << press.dump();
+    bool paused = false, resumed = false;
+    for (const auto& change : report["screens"]) {
+        const bool open =
+            std::find(change["open"].begin(), change["open"].end(), "pause") != change["open"].end();
+        paused = paused || open;
+        resumed = resumed || (paused && !open);
+    }
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(resumed);
 }
 
 }  // namespace

@@ -89,6 +89,9 @@ struct Car {
     int startHitPoints;
     bool loaded;
     int arrivedFrame = -1;
+    engine::Vec3 start;
+    bool mustFetch = false;
+    int movedFrame = -1;
 };
 
 class ShippedLevelSolution : public ::testing::TestWithParam<int> {};
@@ -142,7 +145,8 @@ TEST_P(ShippedLevelSolution, WinsCleanly) {
             auto* delivery = vehicle->GetComponent<Delivery>();
             auto* info = vehicle->GetComponent<PlayerInfo>();
             ASSERT_NE(info, nullptr);
-            cars.push_back({vehicle, delivery, info, info->Player_HP(), delivery->IsReceisve()});
+            cars.push_back({vehicle, delivery, info, info->Player_HP(), delivery->IsReceisve(), -1,
+                            vehicle->transform().position(), !delivery->IsReceisve()});
         }
         ASSERT_FALSE(cars.empty());
         std::vector<bool> starTouched(stars.size(), false);
@@ -150,6 +154,8 @@ TEST_P(ShippedLevelSolution, WinsCleanly) {
             e.Tick();
             for (size_t i = 0; i < cars.size(); ++i) {
                 Car& car = cars[i];
+                if (car.movedFrame < 0 && !(car.vehicle->transform().position() == car.start))
+                    car.movedFrame = frame;
                 const Bounds box = car.vehicle->GetComponent<engine::BoxCollider2D>()->bounds();
                 for (size_t j = i + 1; j < cars.size(); ++j)
                     ASSERT_FALSE(
@@ -177,6 +183,28 @@ TEST_P(ShippedLevelSolution, WinsCleanly) {
             EXPECT_TRUE(cars[i].loaded) << "car " << i << " arrives without its package";
         }
         EXPECT_GE(std::count(starTouched.begin(), starTouched.end(), true), 1);
+        // No shortcut past a pickup point: only the arrival that completes the count needs its package, so a
+        // car that must fetch one has to arrive last even on a straight line to its destination (the
+        // shortest drive there is), after every other car on its intended route.
+        for (const Car& fetcher : cars) {
+            if (!fetcher.mustFetch || fetcher.movedFrame < 0) continue;
+            const Area* target = nullptr;
+            for (const Area& a : areas)
+                if (a.tag == "Target" && a.category == fetcher.delivery->PointCategory()) target = &a;
+            ASSERT_NE(target, nullptr);
+            // The car touches its destination once its nose reaches the destination's edge.
+            const float reach = std::max(target->bounds.size.x, target->bounds.size.y) * 0.5f + 0.5f;
+            const float straight =
+                std::max(0.0f, engine::Vec3::Distance(fetcher.start, target->bounds.center) - reach);
+            const float speed = fetcher.info->Speed() > 0 ? fetcher.info->Speed() : 1;
+            const int earliestFrames = static_cast<int>(straight / speed * 60);
+            for (const Car& other : cars) {
+                if (&other == &fetcher || other.movedFrame < 0) continue;
+                EXPECT_LT(other.arrivedFrame - other.movedFrame, earliestFrames)
+                    << "a car that must fetch its package could skip the pickup and still arrive before "
+                       "another";
+            }
+        }
         ASSERT_EQ(results.entries.size(), 1u);
         EXPECT_TRUE(results.entries.front().isWin);
         EXPECT_GE(results.entries.front().stars, 1);

@@ -157,6 +157,9 @@ TEST(LossScripts, EachOtherWayOfLosingShowsWhy) {
          "playerCrash"},
         // The blue car skips its kiosk: both arrive, and the last arrival has no parcel.
         {"package_level_09", 9, {{kAny, true}, {kAny, true}}, {}, {"crashSfx"}, 1, "missingPackage"},
+        // Two straight lines: the green car arrives first, and the blue car's arrival, without its parcel,
+        // decides the level.
+        {"package_level_04", 4, {{2, true}, {2, true}}, {}, {"crashSfx"}, 1, "missingPackage"},
         // The car drives through the zebra on red, into a walker, past the stop line and into the police car
         // that comes down the road to meet it: the second hit wrecks it.
         {"pedestrian_level_16",
