@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: play test bench fuzz bootstrap build-release build-asan build-dev clean format format-check ci-release
+.PHONY: play test bench fuzz bootstrap build-release build-asan build-dev clean format format-check ci-release web serve test-web
 
 bootstrap:
 	@scripts/bootstrap
@@ -24,6 +24,8 @@ play: build-release
 
 test: build-asan
 	ctest --preset asan -j $(JOBS)
+	@if [ -f build/web/streetscribe.html ]; then tests/web/run build/web; \
+	else echo "browser tests skipped: no web build (make web builds it)"; fi
 
 bench: build-release
 	scripts/run-benchmarks build/release
@@ -55,10 +57,4 @@ FUZZ_SEEDS_stroke_script_fuzz = fuzz/script_corpus tests/scenarios/win_scripts
 FUZZ_SEEDS_saved_record_fuzz = fuzz/record_corpus
 FUZZ_PARALLEL = $(if $(filter-out 1,$(FUZZ_WORKERS)),-fork=$(FUZZ_WORKERS))
 fuzz: bootstrap
-	CXX=clang++ CC=clang cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTREETSCRIBE_FUZZ=ON \
-	  -DSTREETSCRIBE_TESTS=OFF -DSTREETSCRIBE_BENCH=OFF
-	cmake --build build/fuzz --target $(FUZZ_TARGETS) -j $(JOBS)
-	$(foreach t,$(FUZZ_TARGETS),mkdir -p build/fuzz/corpus/$(t) && \
-	  build/fuzz/fuzz/$(t) -dict=fuzz/level.dict -max_len=65536 -max_total_time=$(FUZZ_SECONDS) \
-	    $(FUZZ_PARALLEL) -artifact_prefix=build/fuzz/$(t)- -print_final_stats=1 \
-	    build/fuzz/corpus/$(t) $(FUZZ_SEEDS_$(t)) && ) true
+.PHONY: play test bench fuzz bootstrap build-release build-asan build-dev clean format format-check ci-release web serve test-web

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "platform/app/frame_stats.h"
+#include "platform/app/host.h"
 #include "platform/app/screen_settings.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
@@ -131,7 +132,7 @@ App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_uni
     EngineConfig config;
     config.headless = options_.headless;
     config.seed = options_.seed;
-    config.threadedLoads = !options_.headless;
+    config.threadedLoads = !options_.headless && WorkerThreadsAvailable();
     engine_ = std::make_unique<Engine>(config);
 
     impl_->prefs = std::make_unique<PrefsStore>();
@@ -154,6 +155,7 @@ App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_uni
     } else {
         impl_->ready = OpenWindow();
         if (!impl_->ready) engine_->AddModule<RenderModule>(*engine_);  // keeps the game's look-ups working
+        UseHostServices(*engine_);
     }
 }
 
@@ -270,18 +272,17 @@ int App::RunWindowed() {
     Engine& e = *engine_;
     RenderModule* render = e.module<RenderModule>();
     Input* input = e.module<Input>();
-    bool screenshot = !options_.screenshotPath.empty();
+    const bool screenshot = !options_.screenshotPath.empty();
     const bool fixedStep = screenshot || options_.fixedStep;
-    int frameBudget = options_.frames >= 0 ? options_.frames : (screenshot ? 1 : -1);
+    const int frameBudget = options_.frames >= 0 ? options_.frames : (screenshot ? 1 : -1);
     // A screenshot run still presents each frame: the picture is read before the present, and a GL driver
     // that never sees a present keeps every frame's commands (about 1 MB a frame).
 
     using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    auto nextFrame = last;
-    int frame = 0;
-    bool timing = !options_.frameStatsPath.empty();
-    while (!e.quitRequested()) {
+    const bool timing = !options_.frameStatsPath.empty();
+    // The frame keeps its own copies: on the web this function's stack is gone once the loop runs.
+    auto oneFrame = [this, &e = *engine_, render, input, screenshot, fixedStep, frameBudget, timing,
+                     last = Clock::now(), frame = 0]() mutable -> bool {
         // A frame's total is the work of one loop turn, events and tick, without the pacing sleep.
         const auto turn = Clock::now();
         SDL_Event ev;
@@ -311,7 +312,7 @@ int App::RunWindowed() {
                 }
             }
         }
-        if (e.quitRequested()) break;
+        if (e.quitRequested()) return false;
         ++frame;
         bool lastFrame = frameBudget >= 0 && frame >= frameBudget;
         if (screenshot && lastFrame) render->RequestScreenshot(options_.screenshotPath);
@@ -331,17 +332,10 @@ int App::RunWindowed() {
             RecordFrame(e.clock().frameCount(),
                         std::chrono::duration<double, std::milli>(tickEnd - turn).count(),
                         std::chrono::duration<double, std::milli>(tickEnd - tickStart).count());
-        if (lastFrame) break;
-
-        int fps = e.clock().targetFrameRate();
-        if (fps > 0 && !screenshot) {
-            auto period = std::chrono::nanoseconds(1000000000LL / fps);
-            nextFrame += period;
-            auto after = Clock::now();
-            if (nextFrame < after - period) nextFrame = after;  // fell behind: do not try to catch up
-            std::this_thread::sleep_until(nextFrame);
-        }
-    }
+        return !lastFrame;
+    };
+    RunFrameLoop(oneFrame,
+                 [&e = *engine_, screenshot] { return screenshot ? 0 : e.clock().targetFrameRate(); });
     if (screenshot) return render->lastScreenshotSaved() ? 0 : 1;
     return 0;
 }

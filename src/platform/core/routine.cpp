@@ -56,8 +56,11 @@ void RoutineScheduler::Resume(Entry& e) {
     if (s->done || s->stopped || !s->leaf) return;
     s->kind = WaitKind::None;
     ++resumeDepth_;
-    auto leaf = s->leaf;
-    leaf.resume();  // `e` may have moved if the routine started others: use only `s` from here on
+    // `e` may move if the routine starts others: only `s` is used from here on.
+    do {
+        s->handOff = false;
+        s->leaf.resume();
+    } while (s->handOff);
     --resumeDepth_;
 }
 

@@ -26,6 +26,9 @@ struct RoutineState {
     double wakeTime = 0;            // game or unscaled seconds, by kind
     long long askedFrame = 0;       // frame in which the wait began: frame waits resume on a later frame
     coro::coroutine_handle<> leaf;  // innermost routine, the one to resume
+    // Set when a routine suspends only to hand control to `leaf` (a routine it awaits, or the one awaiting
+    // it that it just finished): the scheduler resumes `leaf` at once, in the same pass.
+    bool handOff = false;
     bool done = false;
     bool stopped = false;
     bool detached = false;  // an awaited delay: survives deactivation, ends with its owner's destruction
@@ -41,16 +44,23 @@ class [[nodiscard]] Routine {
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         coro::suspend_always initial_suspend() noexcept { return {}; }
+        // Control passes between routines through the scheduler's resume loop rather than by returning the
+        // next handle from await_suspend: that form compiles to tail calls, which WebAssembly runs only
+        // with an extension that older phone browsers lack.
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            coro::coroutine_handle<> await_suspend(coro::coroutine_handle<promise_type> h) noexcept {
+            void await_suspend(coro::coroutine_handle<promise_type> h) noexcept {
                 auto& p = h.promise();
                 if (p.continuation) {
-                    if (p.state) p.state->leaf = p.continuation;
-                    return p.continuation;
+                    if (p.state) {
+                        p.state->leaf = p.continuation;
+                        p.state->handOff = true;
+                    } else {
+                        p.continuation.resume();
+                    }
+                    return;
                 }
                 if (p.state) p.state->done = true;
-                return coro::noop_coroutine();
             }
             void await_resume() noexcept {}
         };
@@ -78,12 +88,16 @@ class [[nodiscard]] Routine {
 
     // Awaiting a routine runs it to its end before the awaiting routine goes on.
     bool await_ready() const noexcept { return !handle_ || handle_.done(); }
-    coro::coroutine_handle<> await_suspend(coro::coroutine_handle<promise_type> parent) noexcept {
+    void await_suspend(coro::coroutine_handle<promise_type> parent) noexcept {
         auto& child = handle_.promise();
         child.continuation = parent;
         child.state = parent.promise().state;
-        if (child.state) child.state->leaf = handle_;
-        return handle_;
+        if (child.state) {
+            child.state->leaf = handle_;
+            child.state->handOff = true;
+        } else {
+            handle_.resume();
+        }
     }
     void await_resume() const noexcept {}
 

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/core/log.h"
+#include "platform/prefs/lasting_storage.h"
 
 namespace engine {
 
@@ -220,7 +221,8 @@ PrefsStore::OpenResult PrefsStore::TryOpen(const std::string& path, std::string&
     // Switched only once the file is known to be ours, so a foreign file is moved aside unchanged.
     if (!memory && !readOnly) {
         sqlite3_stmt* mode = nullptr;
-        rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr);
+        const std::string wanted = PrefsJournalMode();
+        rc = sqlite3_prepare_v2(db_, ("PRAGMA journal_mode=" + wanted).c_str(), -1, &mode, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
         rc = sqlite3_step(mode);
         std::string journal;
@@ -230,9 +232,9 @@ PrefsStore::OpenResult PrefsStore::TryOpen(const std::string& path, std::string&
         }
         sqlite3_finalize(mode);
         if (rc != SQLITE_ROW) return fail(rc);
-        if (journal != "wal") {
-            Debug::LogWarning("prefs: " + path + " cannot use write-ahead logging (journal mode '" + journal +
-                              "'); saves are slower but still safe");
+        if (journal != wanted) {
+            Debug::LogWarning("prefs: " + path + " cannot use journal mode '" + wanted + "' (journal mode '" +
+                              journal + "'); saves are slower but still safe");
         }
     }
     // FULL: each commit is synced to the disk before Save() returns, so a power cut cannot undo a save
@@ -508,6 +510,7 @@ bool PrefsStore::SaveLocked() {
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
     pending_.clear();
     pendingDeleteAll_ = false;
+    if (!path_.empty()) FlushToLastingStorage();
     return true;
 }
 

@@ -12,8 +12,8 @@
 // A game event that writes several entries (a win's coins, next level and keys) wraps them in a
 // PrefsTransaction so that they reach the disk together or not at all.
 //
-// The journal settings live in one place (TryOpen) so that a platform without WAL (the web build's
-// file system) can switch to a rollback journal there.
+// The journal settings live in one place (TryOpen): on the web the store uses a rollback journal
+// instead, and each Save() is mirrored to the browser's storage (platform/prefs/lasting_storage.h).
 #include <map>
 #include <mutex>
 #include <optional>
