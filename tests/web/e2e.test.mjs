@@ -5,13 +5,14 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
-import { serve, launch, openGame, levelStart, levelWon, canvasBox, toPage, along, waitForStorage,
+import { serve, launch, openGame, levelWon, canvasBox, toPage, along, waitForStorage,
          savedCoins, buildDir } from "./harness.mjs";
 
 // Level 1, as fractions of the canvas: the car at the bottom of the left road, the road's corner at the
 // top, and the destination at the top right.
 const level1Path = [[0.248, 0.836], [0.248, 0.217], [0.848, 0.217]];
 const nextLevelButton = [0.5, 0.821];
+const menuPlayButton = [0.5, 0.924];
 const shots = process.env.STREETSCRIBE_WEB_SHOTS || path.join(buildDir, "test-shots");
 
 let server;
@@ -26,9 +27,10 @@ after(async () => {
   server?.close();
 });
 
+
 const nextFrame = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
 
-// A finger: real touch events through the browser's input pipeline, one move per frame.
+// A finger: real touch events through the browser's input pipeline, one move per frame, as a hand draws.
 async function touchDrag(page, points) {
   const cdp = await page.context().newCDPSession(page);
   const at = (p) => [{ x: p.x, y: p.y, id: 0, radiusX: 4, radiusY: 4, force: 1 }];
@@ -53,20 +55,30 @@ async function mouseDrag(page, points) {
   await page.mouse.up();
 }
 
-// Taps (or clicks) the Next Level button until level `n` starts: the button takes taps only once the
-// result popup has finished coming in.
-async function pressUntilLevelStarts(page, n, press) {
+// Presses a button (the menu's play, the result's Next Level) until a level starts, and returns its
+// start event: a button takes presses only once its screen has finished coming in.
+async function pressUntilLevelStarts(page, press) {
+  const started = (e) => e.name === "level_start";
   const from = page.gameLog.events.length;
   for (let attempt = 0; attempt < 20; attempt++) {
     await press();
     try {
-      return await page.waitForEvent(levelStart(n), from, 1000);
+      return await page.waitForEvent(started, from, 1000);
     } catch {
-      // not yet taken: the popup is still animating
+      // not taken yet
     }
   }
-  return page.waitForEvent(levelStart(n), from, 1000);
+  return page.waitForEvent(started, from, 1000);
 }
+
+const tapper = (page, box, at) => () => {
+  const p = toPage(box, at);
+  return page.touchscreen.tap(p.x, p.y);
+};
+const clicker = (page, box, at) => () => {
+  const p = toPage(box, at);
+  return page.mouse.click(p.x, p.y);
+};
 
 test("size budget: wasm under 4 MB, under 1.6 MB gzipped", () => {
   const wasm = fs.readFileSync(path.join(buildDir, "streetscribe.wasm"));
@@ -77,17 +89,18 @@ test("size budget: wasm under 4 MB, under 1.6 MB gzipped", () => {
   assert.ok(gz < 1.6 * 1048576, `gzipped wasm is ${gz} bytes`);
 });
 
-test("phone: draw level 1 by touch, win, Next Level, reload, level 2 with the coins kept", async () => {
+test("phone: draw level 1 by touch, win, Next Level, reload, level 2 with the coins kept", { timeout: 400000 }, async () => {
   const context = await browser.newContext({
     viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
   });
   const page = await openGame(context, server.url);
   console.log(`web budget: first frame ${await page.evaluate(() => window.streetscribeFirstFrameMs)} ms ` +
               "after navigation (budget 1500 ms)");
-  await page.waitForEvent(levelStart(1));
 
   // The canvas is the largest 9:16 box on the screen, backed at the device's pixel ratio.
   const box = await canvasBox(page);
+  await page.screenshot({ path: path.join(shots, "phone-menu.png") });
+  assert.equal((await pressUntilLevelStarts(page, tapper(page, box, menuPlayButton))).total_start, "level_1");
   assert.equal(Math.round(box.width), 390);
   assert.equal(Math.round(box.height), Math.round((390 * 16) / 9));
   const [backingWidth, backingHeight] = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
@@ -97,7 +110,7 @@ test("phone: draw level 1 by touch, win, Next Level, reload, level 2 with the co
 
   const coinsBefore = await savedCoins(page);
   const flushes = await page.evaluate(() => Module.storageFlushes);
-  const won = page.waitForEvent(levelWon(1));
+  const won = page.waitForEvent(levelWon(1), 0, 120000);
   await touchDrag(page, along(level1Path.map((p) => toPage(box, p))));
   await won;
   await waitForStorage(page, flushes);
@@ -105,8 +118,7 @@ test("phone: draw level 1 by touch, win, Next Level, reload, level 2 with the co
   assert.ok(coinsAfterWin > coinsBefore, `winning paid no coins (${coinsBefore} -> ${coinsAfterWin})`);
   await page.screenshot({ path: path.join(shots, "phone-won.png") });
 
-  const tapAt = toPage(box, nextLevelButton);
-  await pressUntilLevelStarts(page, 2, () => page.touchscreen.tap(tapAt.x, tapAt.y));
+  assert.equal((await pressUntilLevelStarts(page, tapper(page, box, nextLevelButton))).total_start, "level_2");
   assert.equal(await page.evaluate(() => Module.readSaved("current_map_index")), "1");
   await waitForStorage(page);
 
@@ -114,30 +126,28 @@ test("phone: draw level 1 by touch, win, Next Level, reload, level 2 with the co
   page.gameLog.events.length = 0;
   await page.reload();
   await page.waitForFunction(() => window.streetscribeFirstFrameMs !== undefined);
-  const first = await page.waitForEvent((e) => e.name === "level_start");
-  assert.equal(first.total_start, "level_2");
+  assert.equal((await pressUntilLevelStarts(page, tapper(page, box, menuPlayButton))).total_start, "level_2");
   assert.equal(await savedCoins(page), coinsAfterWin);
   await page.screenshot({ path: path.join(shots, "phone-reloaded.png") });
   assert.deepEqual(page.gameLog.errors, []);
   await context.close();
 });
 
-test("desktop: draw level 1 with the mouse and win", async () => {
+test("desktop: draw level 1 with the mouse and win", { timeout: 400000 }, async () => {
   const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
   const page = await openGame(context, server.url);
-  await page.waitForEvent(levelStart(1));
   const box = await canvasBox(page);
   // Letterboxed: full height, 9:16, centred.
   assert.equal(Math.round(box.height), 720);
   assert.equal(Math.round(box.width), Math.round((720 * 9) / 16));
   assert.equal(Math.round(box.x), Math.round((1280 - box.width) / 2));
+  assert.equal((await pressUntilLevelStarts(page, clicker(page, box, menuPlayButton))).total_start, "level_1");
   await page.screenshot({ path: path.join(shots, "desktop-level1.png") });
 
-  const won = page.waitForEvent(levelWon(1));
+  const won = page.waitForEvent(levelWon(1), 0, 120000);
   await mouseDrag(page, along(level1Path.map((p) => toPage(box, p))));
   await won;
-  const at = toPage(box, nextLevelButton);
-  await pressUntilLevelStarts(page, 2, () => page.mouse.click(at.x, at.y));
+  assert.equal((await pressUntilLevelStarts(page, clicker(page, box, nextLevelButton))).total_start, "level_2");
   assert.deepEqual(page.gameLog.errors, []);
   await context.close();
 });

@@ -76,7 +76,6 @@ export async function openGame(context, url) {
   return page;
 }
 
-export const levelStart = (n) => (e) => e.name === "level_start" && e.total_start === `level_${n}`;
 export const levelWon = (n) => (e) => e.name === `level_${n}` && e.total_success === "success";
 
 // The canvas's box in CSS pixels; points in the tests are fractions of it, as the game lays out by the

@@ -10,7 +10,8 @@ class Engine;
 // Runs `frame` once per frame until it returns false.
 // Desktop: a loop that sleeps to the frame rate `targetFrameRate()` asks for (0 or less: no sleep);
 // returns when `frame` returns false.
-// Web: the browser calls `frame` from its animation frames, so the pace is the display's, and a `frame`
+// Web: the browser calls `frame` from its animation frames, so the pace is the display's (capped at
+// `targetFrameRate()`, early animation frames skipped), and a `frame`
 // that returns false stops the loop. It never returns: main never ends, so the app that main made stays
 // valid, but the stack of the functions between main and this call is given back, so `frame` keeps its
 // state in itself and never refers to their locals.

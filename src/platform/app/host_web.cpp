@@ -17,10 +17,18 @@ namespace {
 
 struct Loop {
     std::function<bool()> frame;
+    std::function<int()> targetFrameRate;
+    double lastFrameMs = -1e9;
 };
 
 void RunOneFrame(void* arg) {
     auto* loop = static_cast<Loop*>(arg);
+    // Displays faster than the game's frame rate (120 Hz phones, an unthrottled headless browser) skip
+    // the animation frames that come early; the margin keeps a 60 Hz display at 60 despite jitter.
+    const int fps = loop->targetFrameRate();
+    const double now = emscripten_get_now();
+    if (fps > 0 && now - loop->lastFrameMs < 1000.0 / fps - 2.0) return;
+    loop->lastFrameMs = now;
     const bool more = loop->frame();
     // The page counts frames (input paced by frames, not by time) and drops its loading screen once the
     // game has drawn something.
@@ -66,9 +74,9 @@ class PageAnalytics : public EngineModule, public sdk::AnalyticsSdk {
 
 }  // namespace
 
-void RunFrameLoop(std::function<bool()> frame, std::function<int()> /*targetFrameRate*/) {
+void RunFrameLoop(std::function<bool()> frame, std::function<int()> targetFrameRate) {
     // Lives as long as the page: the loop may call it on any later animation frame.
-    auto* loop = new Loop{std::move(frame)};
+    auto* loop = new Loop{std::move(frame), std::move(targetFrameRate)};
     // 0 frames per second: paced by the browser's animation frames. The last argument ends this call by
     // unwinding to the page, so main never returns and never destroys the app.
     emscripten_set_main_loop_arg(RunOneFrame, loop, 0, 1);
