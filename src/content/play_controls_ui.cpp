@@ -162,7 +162,10 @@ void BuildPlayControls(engine::Scene& scene, SceneObject& hud) {
     root.AddComponent<ScreenTag>().screen = "pause";
     SceneObject& dim = scene.CreateObject("Dim", &root);
     dim.AddComponent<engine::RectTransform>().Stretch();
-    dim.AddComponent<engine::Image>().SetColor(Color{0, 0, 0, 0.5f});  // takes the touches meant for below
+    // The plain dim picture, tinted half black: an image with no picture draws opaque.
+    auto& dimImage = dim.AddComponent<engine::Image>();  // takes the touches meant for below
+    dimImage.SetSprite(parts.Sprite("Sprites/UI/dim"));
+    dimImage.SetColor(Color{0, 0, 0, 0.5f});
     SceneObject& panel = parts.Node(root, "Panel", {0.5f, 0.5f}, {0, 0}, {760, 900});
     parts.Face(panel, Color::White(), 2.0f);
     SceneObject& title = parts.Node(panel, "Title", {0.5f, 0.5f}, {0, 330}, {600, 120});
