@@ -1,7 +1,8 @@
 // The windowed figures: what a player waits for and what the game holds, each against a bare SDL program
 // (bench/bare_window.cpp) doing the same with the same window, measured in the same run.
 //   cold start: from starting the process to its first presented frame (the game: level 1 with a fresh
-//               data folder), median of several starts;
+//               data folder, so no rasterised sprite is kept yet), median of several starts;
+//   second start: the same with the data folder the cold start left (its sprite cache warm);
 //   peak memory: the most resident memory of a run presenting 600 frames in the window.
 // Needs a display (make bench runs it under xvfb-run when there is none). Prints one figure line each:
 //   figure: VALUE UNIT (floor VALUE UNIT, ratio R)
@@ -113,19 +114,27 @@ int main(int, char**) {
         fs::temp_directory_path() / ("streetscribe-window-bench-" + std::to_string(getpid()));
     fs::create_directories(scratch);
 
-    std::vector<double> gameStart, bareStart;
-    for (int i = 0; i < kStarts; ++i) {
-        const fs::path data = scratch / ("data" + std::to_string(i));
+    // Milliseconds from spawning the game to its first presented frame; nothing when the run failed.
+    auto gameStart = [&](const fs::path& data) -> std::optional<double> {
         const fs::path stats = scratch / "stats.json";
+        fs::remove(stats);
         Run g = Spawn({game, "--level", "0", "--frames", "2", "--window", std::string(kWidth) + "x" + kHeight,
                        "--data-dir", data.string(), "--frame-stats", stats.string()},
                       scratch);
-        if (auto first = FirstPresent(stats); g.ok && first)
-            gameStart.push_back((*first - g.spawnedNs) / 1e6);
+        if (auto first = FirstPresent(stats); g.ok && first) return (*first - g.spawnedNs) / 1e6;
+        return std::nullopt;
+    };
+    std::vector<double> coldStart, warmStart, bareStart;
+    for (int i = 0; i < kStarts; ++i) {
+        const fs::path data = scratch / ("data" + std::to_string(i));
+        if (auto ms = gameStart(data)) coldStart.push_back(*ms);
         Run b = Spawn({bare, kWidth, kHeight, "1"}, scratch);
         if (b.ok) bareStart.push_back((std::atoll(b.out.c_str()) - b.spawnedNs) / 1e6);
+        if (auto ms = gameStart(data)) warmStart.push_back(*ms);
     }
-    Figure("cold start to first frame of level 1 (1080x1920)", Median(gameStart), Median(bareStart), "ms");
+    Figure("cold start to first frame of level 1 (1080x1920)", Median(coldStart), Median(bareStart), "ms");
+    Figure("second start to first frame of level 1, sprite cache warm (1080x1920)", Median(warmStart),
+           Median(bareStart), "ms");
 
     Run g = Spawn({game, "--level", "0", "--frames", std::to_string(kMemoryFrames), "--window",
                    std::string(kWidth) + "x" + kHeight, "--data-dir", (scratch / "memory").string()},

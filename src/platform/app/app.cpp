@@ -16,6 +16,7 @@
 #include "platform/app/frame_stats.h"
 #include "platform/app/host.h"
 #include "platform/app/screen_settings.h"
+#include "platform/assets/assets.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/wall_clock.h"
@@ -155,6 +156,10 @@ App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_uni
     } else {
         impl_->ready = OpenWindow();
         if (!impl_->ready) engine_->AddModule<RenderModule>(*engine_);  // keeps the game's look-ups working
+        // Rasterised sprites are kept in the data folder, unless the run keeps away from it.
+        if (!dir.empty() && (!options_.memoryPrefs || !options_.dataDir.empty()))
+            if (Assets* assets = engine_->module<Assets>())
+                assets->UseSpriteCache(dir + "/sprite-cache", config.threadedLoads);
         UseHostServices(*engine_);
     }
 }

@@ -127,10 +127,13 @@ std::shared_ptr<SpriteImage> Assets::LoadImage(std::string_view assetPath) {
         if (!bytes) {
             problem = "Sprite file unreadable: " + *file + " (sprite " + std::string(assetPath) + ")";
         } else if (EndsWithIgnoreCase(*file, ".svg")) {
-            if (ParseSvgSize(*bytes, w, h))
+            if (ParseSvgSize(*bytes, w, h)) {
+                uint64_t hash = SpriteCache::ContentHash(*bytes);
                 image = std::make_shared<SpriteImage>(std::string(assetPath), *file, SpriteImage::Kind::Svg,
                                                       w, h, std::move(*bytes));
-            else
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (spriteCache_) image->SetCache(spriteCache_, hash);
+            } else
                 problem = "Sprite file is not an SVG with a size: " + *file + " (sprite " +
                           std::string(assetPath) + ")";
         } else if (ParsePngSize(*bytes, w, h)) {
@@ -172,6 +175,19 @@ int Assets::PreloadSprites(const std::vector<std::string>& assetPaths) {
         if (decodeImages_ && !image->isPlaceholder() && image->Decode(scale)) ++decoded;
     }
     return decoded;
+}
+
+void Assets::UseSpriteCache(const std::string& folder, bool threaded) {
+    auto cache = std::make_shared<SpriteCache>(folder, threaded);
+    if (!cache->enabled()) return;
+    cache->PruneToAssets();
+    std::lock_guard<std::mutex> lock(mutex_);
+    spriteCache_ = std::move(cache);
+}
+
+void Assets::Render() {
+    // Runs before the frame is drawn: from the second frame on, the first one is already shown.
+    if (spriteCache_ && ++framesRendered_ > 1) spriteCache_->Pump(1);
 }
 
 Sprite Assets::Placeholder() {

@@ -4,8 +4,9 @@
 //
 // A missing or unreadable file gives one error line naming the path and a stand-in that keeps the game
 // going: sprites draw as a magenta square, fonts fall back to the game's font, text files read as
-// nothing. Images are decoded lazily on the main thread, or ahead of time on a loading thread with
-// PreloadSprites; a headless run never decodes pixels but still knows every sprite's size.
+// nothing. Images are decoded lazily, when first drawn, at the size they are drawn at (or ahead of time on
+// a loading thread with PreloadSprites); a headless run never decodes pixels but still knows every
+// sprite's size. With a sprite cache, rasterised SVGs are kept as PNG files between starts.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/assets/sprite.h"
+#include "platform/assets/sprite_cache.h"
 #include "platform/core/engine.h"
 
 typedef struct _TTF_Font TTF_Font;
@@ -49,6 +51,15 @@ class Assets : public EngineModule {
     float preferredScale() const;
     void SetPreferredScale(float scale);
 
+    // Keeps rasterised SVG sprites in `folder` (made when missing) from now on, writing on a worker
+    // thread when `threaded` and a little each frame otherwise, and drops entries of sprites that are no
+    // longer among the assets. Sprites loaded before keep rasterising without it. Main thread.
+    void UseSpriteCache(const std::string& folder, bool threaded);
+    SpriteCache* spriteCache() const { return spriteCache_.get(); }
+
+    // Without a writer thread, the cache writes one picture a frame, after the first frame is shown.
+    void Render() override;
+
     // Inline sprites of text labels: name -> sprite asset path.
     void RegisterInlineSprite(std::string name, std::string assetPath);
     std::optional<std::string> InlineSpritePath(std::string_view name) const;
@@ -74,6 +85,8 @@ class Assets : public EngineModule {
     std::map<std::string, std::shared_ptr<SpriteImage>> byFile_;
     std::shared_ptr<SpriteImage> placeholder_;
     std::shared_ptr<SpriteImage> circle_;
+    std::shared_ptr<SpriteCache> spriteCache_;
+    long long framesRendered_ = 0;
     bool decodeImages_ = false;
     float preferredScale_ = 1;
     std::map<std::string, std::string, std::less<>> inlineSprites_;

@@ -5,6 +5,9 @@
 // 64 px wide is 0.64 world units wide. SVG images have a logical pixel size (their width and height
 // attributes) and are rasterised at whatever scale the screen needs; the logical size is what counts for
 // world sizes, bounds and source rectangles.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,8 +37,14 @@ class TextureFactory {
     virtual std::weak_ptr<void> lifeToken() const = 0;
 };
 
+class SpriteCache;
+
 // One image file (or a generated image), shared by every sprite cut from it. The pixels are decoded into
 // a surface on any thread and uploaded as a texture on the main thread when first drawn.
+//
+// SVG images are rasterised at the pixel size they are drawn at, each axis on its own (a stretched
+// picture is rasterised stretched), so no texture holds more pixels than the screen shows. A tiny
+// picture of one flat colour is rasterised once at its own size: stretched, it looks the same.
 class SpriteImage {
   public:
     enum class Kind { Svg, Bitmap, Placeholder, Circle };
@@ -53,22 +62,34 @@ class SpriteImage {
     int widthPx() const { return widthPx_; }
     int heightPx() const { return heightPx_; }
 
-    // Any thread: decodes the pixels into a surface at `scale` texture pixels per image pixel (ignored for
-    // bitmaps). Returns false (and logs once) when the file cannot be decoded; the image then draws as the
-    // placeholder.
-    bool Decode(float scale);
+    // Where rasterised pictures of this SVG are kept between starts, under the hash of its source.
+    void SetCache(std::shared_ptr<SpriteCache> cache, uint64_t contentHash);
 
-    // Main thread: a texture good for drawing at `neededScale` texture pixels per image pixel. SVG images
-    // are rasterised again when the needed size grows past the texture or falls far below it; frame is
-    // the engine's frame count, used to decide shrinking on the largest size asked for in a frame.
-    SDL_Texture* TextureFor(TextureFactory& factory, float neededScale, long long frame);
-    // Texture pixels per image pixel of the current texture (0 before the first upload).
-    float textureScale() const { return textureScale_; }
-    // The scale the next rasterisation uses for a needed scale: steps of a factor sqrt(2).
-    static float ScaleBucket(float neededScale);
+    // Any thread: decodes the pixels into a surface at `scale` texture pixels per image pixel on each axis
+    // (ignored for bitmaps). Returns false (and logs once) when the file cannot be decoded; the image then
+    // draws as the placeholder.
+    bool Decode(Vec2 scale);
+    bool Decode(float scale) { return Decode(Vec2{scale, scale}); }
+
+    // Main thread: a texture good for drawing at `neededScale` texture pixels per image pixel on each
+    // axis. SVG images are rasterised again when the need grows past the texture, falls to under half of
+    // it, or settles for a while below it; frame is the engine's frame count, used to judge the largest
+    // size asked for in a frame.
+    SDL_Texture* TextureFor(TextureFactory& factory, Vec2 neededScale, long long frame);
+    SDL_Texture* TextureFor(TextureFactory& factory, float neededScale, long long frame) {
+        return TextureFor(factory, Vec2{neededScale, neededScale}, frame);
+    }
+    // Texture pixels per image pixel of the current texture (0 before the first upload): the smaller of
+    // the two axes, and each axis.
+    float textureScale() const { return std::min(textureScale_.x, textureScale_.y); }
+    Vec2 textureScaleXY() const { return textureScale_; }
+    // Pixel size of the picture rasterised for a scale (capped at the largest texture side).
+    void RasterSize(Vec2 scale, int& w, int& h) const;
+    // Whether the texture was made from a stored picture rather than rasterised (the sprite cache).
+    bool textureFromCache() const { return textureFromCache_; }
 
   private:
-    SDL_Surface* MakeSurface(float scale);
+    SDL_Surface* MakeSurface(Vec2 scale, bool& fromCache);
     void DropTexture();
 
     std::string assetPath_;
@@ -77,20 +98,27 @@ class SpriteImage {
     int widthPx_;
     int heightPx_;
     std::string svgSource_;
+    std::shared_ptr<SpriteCache> cache_;
+    uint64_t contentHash_ = 0;
 
     std::mutex mutex_;  // guards the decoded surface, which a worker may fill
-    SDL_Surface* pending_ = nullptr;
-    float pendingScale_ = 0;
+    std::shared_ptr<SDL_Surface> pending_;
+    Vec2 pendingScale_{0, 0};
+    bool pendingFromCache_ = false;
     bool decodeFailed_ = false;
     bool failureLogged_ = false;
+    std::atomic<int> flat_{-1};  // tiny pictures: 1 when of one colour, 0 when not, -1 before a raster
 
     SDL_Texture* texture_ = nullptr;
-    float textureScale_ = 0;
+    Vec2 textureScale_{0, 0};
+    int textureW_ = 0, textureH_ = 0;
+    bool textureFromCache_ = false;
     TextureFactory* factory_ = nullptr;
     std::weak_ptr<void> factoryLife_;
     long long frame_ = -1;
-    float neededThisFrame_ = 0;
-    float neededLastFrame_ = 0;
+    Vec2 neededThisFrame_{0, 0};
+    Vec2 neededLastFrame_{0, 0};
+    int stableFrames_ = 0;  // frames in a row whose largest need was the same
 };
 
 struct Sprite {

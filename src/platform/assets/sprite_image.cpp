@@ -1,10 +1,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "platform/assets/sprite.h"
+#include "platform/assets/sprite_cache.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -12,6 +16,81 @@ namespace engine {
 namespace {
 
 constexpr int kMaxTextureSide = 4096;
+// Pictures of at most this many pixels are checked for being one flat colour.
+constexpr int kTinyPicturePx = 256;
+// Rasters below this many pixels are quicker to make again than to read from the sprite cache.
+constexpr int kCacheMinPx = 4096;
+// A need that grows from one frame to the next (an animation) gets this much room, so that it is not
+// rasterised again every frame.
+constexpr float kGrowHeadroom = 1.25f;
+// Frames a need must hold still before an over-sized texture is rasterised again at the exact size.
+constexpr int kSettleFrames = 30;
+
+bool Near(Vec2 a, Vec2 b) {
+    return std::fabs(a.x - b.x) <= 0.01f * std::max(a.x, b.x) &&
+           std::fabs(a.y - b.y) <= 0.01f * std::max(a.y, b.y);
+}
+
+Vec2 Max(Vec2 a, Vec2 b) {
+    return {std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+bool IsFlat(const SDL_Surface* s) {
+    if (s->format->BytesPerPixel != 4) return false;
+    const auto* first = static_cast<const Uint8*>(s->pixels);
+    Uint32 colour = 0;
+    std::memcpy(&colour, first, 4);
+    for (int y = 0; y < s->h; ++y) {
+        const Uint8* row = first + y * s->pitch;
+        for (int x = 0; x < s->w; ++x) {
+            Uint32 p = 0;
+            std::memcpy(&p, row + x * 4, 4);
+            if (p != colour) return false;
+        }
+    }
+    return true;
+}
+
+// Erases every `name="..."` attribute from a tag.
+void EraseAttribute(std::string& tag, std::string_view name) {
+    size_t pos = 0;
+    while ((pos = tag.find(name, pos)) != std::string::npos) {
+        bool boundary = pos > 0 && std::isspace(static_cast<unsigned char>(tag[pos - 1]));
+        size_t eq = pos + name.size();
+        while (eq < tag.size() && std::isspace(static_cast<unsigned char>(tag[eq]))) ++eq;
+        size_t q = eq + 1;
+        while (q < tag.size() && std::isspace(static_cast<unsigned char>(tag[q]))) ++q;
+        if (!boundary || eq >= tag.size() || tag[eq] != '=' || q >= tag.size() ||
+            (tag[q] != '"' && tag[q] != '\'')) {
+            pos += name.size();
+            continue;
+        }
+        size_t end = tag.find(tag[q], q + 1);
+        if (end == std::string::npos) return;
+        tag.erase(pos, end + 1 - pos);
+    }
+}
+
+// The SVG text with its outer size set to w x h pixels and its picture stretched to fill them, so that
+// the rasteriser draws it at exactly that size whatever its aspect.
+std::string SvgAtSize(const std::string& svg, int w, int h, int logicalW, int logicalH) {
+    size_t start = svg.find("<svg");
+    size_t end = start == std::string::npos ? start : svg.find('>', start);
+    if (end == std::string::npos) return svg;
+    std::string tag = svg.substr(start, end - start);
+    bool selfClosing = !tag.empty() && tag.back() == '/';
+    if (selfClosing) tag.pop_back();
+    bool hasViewBox = tag.find("viewBox") != std::string::npos;
+    EraseAttribute(tag, "width");
+    EraseAttribute(tag, "height");
+    EraseAttribute(tag, "preserveAspectRatio");
+    std::string extra = fmt::format(" width=\"{}\" height=\"{}\" preserveAspectRatio=\"none\"", w, h);
+    // Without a viewBox the picture's own units are its width and height.
+    if (!hasViewBox) extra += fmt::format(" viewBox=\"0 0 {} {}\"", logicalW, logicalH);
+    tag.insert(4, extra);
+    if (selfClosing) tag += '/';
+    return svg.substr(0, start) + tag + svg.substr(end);
+}
 
 SDL_Surface* NewRgbaSurface(int w, int h) {
     return SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_RGBA32);
@@ -70,24 +149,35 @@ SpriteImage::SpriteImage(std::string assetPath, std::string file, Kind kind, int
 
 SpriteImage::~SpriteImage() {
     DropTexture();
-    if (pending_) SDL_FreeSurface(pending_);
 }
 
-float SpriteImage::ScaleBucket(float neededScale) {
-    float s = std::max(neededScale, 1.0f / 16.0f);
-    float steps = std::ceil(std::log2(s) * 2.0f - 1e-4f);
-    return std::exp2(steps * 0.5f);
+void SpriteImage::SetCache(std::shared_ptr<SpriteCache> cache, uint64_t contentHash) {
+    cache_ = std::move(cache);
+    contentHash_ = contentHash;
 }
 
-SDL_Surface* SpriteImage::MakeSurface(float scale) {
-    float maxScale = static_cast<float>(kMaxTextureSide) / static_cast<float>(std::max(widthPx_, heightPx_));
-    scale = std::min(scale, maxScale);
-    int w = std::max(1, static_cast<int>(std::lround(widthPx_ * scale)));
-    int h = std::max(1, static_cast<int>(std::lround(heightPx_ * scale)));
+void SpriteImage::RasterSize(Vec2 scale, int& w, int& h) const {
+    float sx = std::min(scale.x, static_cast<float>(kMaxTextureSide) / widthPx_);
+    float sy = std::min(scale.y, static_cast<float>(kMaxTextureSide) / heightPx_);
+    // Whole pixels, rounding up unless the size is a hair above one: never fewer pixels than drawn.
+    w = std::clamp(static_cast<int>(std::ceil(widthPx_ * sx - 0.01f)), 1, kMaxTextureSide);
+    h = std::clamp(static_cast<int>(std::ceil(heightPx_ * sy - 0.01f)), 1, kMaxTextureSide);
+}
+
+SDL_Surface* SpriteImage::MakeSurface(Vec2 scale, bool& fromCache) {
+    fromCache = false;
+    int w = 0, h = 0;
+    RasterSize(scale, w, h);
     if (decodeFailed_) return PlaceholderSurface(w, h);
     switch (kind_) {
         case Kind::Svg: {
-            SDL_RWops* rw = SDL_RWFromConstMem(svgSource_.data(), static_cast<int>(svgSource_.size()));
+            if (cache_ && w * h >= kCacheMinPx)
+                if (SDL_Surface* stored = cache_->Read(contentHash_, w, h)) {
+                    fromCache = true;
+                    return stored;
+                }
+            std::string sized = SvgAtSize(svgSource_, w, h, widthPx_, heightPx_);
+            SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
             if (!rw) return nullptr;
             SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);  // leaves the stream open
             SDL_RWclose(rw);
@@ -103,9 +193,23 @@ SDL_Surface* SpriteImage::MakeSurface(float scale) {
     return nullptr;
 }
 
-bool SpriteImage::Decode(float scale) {
-    if (kind_ == Kind::Bitmap) scale = 1;
-    SDL_Surface* s = MakeSurface(scale);
+bool SpriteImage::Decode(Vec2 scale) {
+    if (kind_ == Kind::Bitmap) scale = {1, 1};
+    bool fromCache = false;
+    SDL_Surface* s = nullptr;
+    if (kind_ == Kind::Svg && widthPx_ * heightPx_ <= kTinyPicturePx && flat_ != 0) {
+        // A tiny picture is tried at its own size first: if it is one colour, that is all it needs.
+        s = MakeSurface({1, 1}, fromCache);
+        if (s && IsFlat(s)) {
+            flat_ = 1;
+            scale = {1, 1};
+        } else if (s) {
+            flat_ = 0;
+            SDL_FreeSurface(s);
+            s = nullptr;
+        }
+    }
+    if (!s) s = MakeSurface(scale, fromCache);
     std::lock_guard<std::mutex> lock(mutex_);
     if (!s) {
         decodeFailed_ = true;
@@ -114,79 +218,98 @@ bool SpriteImage::Decode(float scale) {
             Debug::LogError("Could not decode the image " + file_ + " (sprite " + assetPath_ +
                             "): " + IMG_GetError() + "; drawing a placeholder");
         }
-        s = MakeSurface(scale);
+        s = MakeSurface(scale, fromCache);
         if (!s) return false;
     }
-    if (pending_) SDL_FreeSurface(pending_);
-    pending_ = s;
-    pendingScale_ = kind_ == Kind::Bitmap ? 1.0f : scale;
+    pending_ = std::shared_ptr<SDL_Surface>(s, SDL_FreeSurface);
+    pendingScale_ = kind_ == Kind::Bitmap ? Vec2{1, 1} : scale;
+    pendingFromCache_ = fromCache;
+    if (kind_ == Kind::Svg && cache_ && !fromCache && !decodeFailed_ && s->w * s->h >= kCacheMinPx)
+        cache_->Write(contentHash_, pending_);
     return !decodeFailed_;
 }
 
 void SpriteImage::DropTexture() {
     if (texture_ && factory_ && !factoryLife_.expired()) factory_->DestroyTexture(texture_);
     texture_ = nullptr;
-    textureScale_ = 0;
+    textureScale_ = {0, 0};
+    textureW_ = textureH_ = 0;
     factory_ = nullptr;
     factoryLife_.reset();
 }
 
-SDL_Texture* SpriteImage::TextureFor(TextureFactory& factory, float neededScale, long long frame) {
+SDL_Texture* SpriteImage::TextureFor(TextureFactory& factory, Vec2 neededScale, long long frame) {
+    neededScale = Max(neededScale, {1.0f / 64.0f, 1.0f / 64.0f});
     bool newFrame = frame != frame_;
     if (newFrame) {
+        stableFrames_ = Near(neededThisFrame_, neededLastFrame_) ? stableFrames_ + 1 : 0;
         neededLastFrame_ = neededThisFrame_;
-        neededThisFrame_ = 0;
+        neededThisFrame_ = {0, 0};
         frame_ = frame;
     }
-    neededThisFrame_ = std::max(neededThisFrame_, neededScale);
+    neededThisFrame_ = Max(neededThisFrame_, neededScale);
     if (texture_ && (factory_ != &factory || factoryLife_.expired())) {
         // Made by a renderer that is gone (its textures went with it).
         texture_ = nullptr;
-        textureScale_ = 0;
+        textureScale_ = {0, 0};
+        textureW_ = textureH_ = 0;
     }
-    bool resizable = kind_ != Kind::Bitmap;
-    float rasterScale = 0;
+    const bool resizable = kind_ != Kind::Bitmap && flat_ != 1;
+    const Vec2 have = textureScale_;
+    Vec2 raster{0, 0};
     if (!texture_) {
-        rasterScale = ScaleBucket(neededScale);
+        raster = neededScale;
     } else if (resizable) {
-        if (ScaleBucket(neededScale) > textureScale_ * 1.01f) {
-            rasterScale = ScaleBucket(neededScale);
-        } else if (newFrame && neededLastFrame_ > 0 &&
-                   ScaleBucket(neededLastFrame_) < textureScale_ / 1.99f) {
-            rasterScale = ScaleBucket(neededLastFrame_);
+        const Vec2 last = neededLastFrame_;
+        if (neededScale.x > have.x * 1.01f || neededScale.y > have.y * 1.01f) {
+            bool growing = last.x > 0 && (neededScale.x > last.x * 1.01f || neededScale.y > last.y * 1.01f);
+            raster = Max(growing ? neededScale * kGrowHeadroom : neededScale, have);
+        } else if (newFrame && last.x > 0) {
+            if (last.x < have.x * 0.5f && last.y < have.y * 0.5f)
+                raster = last;  // far below what the texture holds: smaller at once
+            else if (stableFrames_ == kSettleFrames && (have.x > last.x * 1.1f || have.y > last.y * 1.1f))
+                raster = last;  // settled after an animation: the exact size
         }
     }
-    if (rasterScale == 0) return texture_;
+    if (raster.x == 0) return texture_;
+    if (texture_) {
+        int w = 0, h = 0;
+        RasterSize(raster, w, h);
+        if (w == textureW_ && h == textureH_) return texture_;  // already that size (or at the cap)
+    }
 
-    SDL_Surface* surface = nullptr;
-    float surfaceScale = 0;
+    std::shared_ptr<SDL_Surface> surface;
+    bool fromCache = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // A surface decoded ahead (on a loading thread) serves when it is near enough.
+        auto near = [](float got, float want) { return got >= want * 0.99f && got <= want * 2.01f; };
         if (pending_ && (!resizable || !texture_ ||
-                         (pendingScale_ >= rasterScale * 0.99f && pendingScale_ <= rasterScale * 2.01f))) {
-            surface = pending_;
-            surfaceScale = pendingScale_;
-            pending_ = nullptr;
+                         (near(pendingScale_.x, raster.x) && near(pendingScale_.y, raster.y)))) {
+            surface = std::move(pending_);
+            fromCache = pendingFromCache_;
         }
     }
     if (!surface) {
-        if (!Decode(rasterScale)) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!pending_) return texture_;
-        }
+        bool decoded = Decode(raster);
         std::lock_guard<std::mutex> lock(mutex_);
-        surface = pending_;
-        surfaceScale = pendingScale_;
-        pending_ = nullptr;
+        if (!decoded && !pending_) return texture_;
+        surface = std::move(pending_);
+        fromCache = pendingFromCache_;
     }
     if (!surface) return texture_;
-    SDL_Texture* made = factory.CreateTexture(surface);
-    SDL_FreeSurface(surface);
+    SDL_Texture* made = factory.CreateTexture(surface.get());
+    const int w = surface->w, h = surface->h;
+    surface.reset();  // the pixels live on in the texture (and with the cache's writer until written)
     if (!made) return texture_;
     DropTexture();
     texture_ = made;
-    textureScale_ = surfaceScale;
+    textureW_ = w;
+    textureH_ = h;
+    textureScale_ = kind_ == Kind::Bitmap
+                        ? Vec2{1, 1}
+                        : Vec2{static_cast<float>(w) / widthPx_, static_cast<float>(h) / heightPx_};
+    textureFromCache_ = fromCache;
     factory_ = &factory;
     factoryLife_ = factory.lifeToken();
     return texture_;

@@ -50,7 +50,8 @@ Audio::Audio(Engine& engine, AudioBackendKind kind) : engine_(engine) {
         kind = engine.config().headless ? AudioBackendKind::Null : AudioBackendKind::SdlMixer;
     if (kind == AudioBackendKind::SdlMixer) {
         std::string error;
-        backend_ = SdlMixerBackend::Open(error);
+        // Clips are decoded on a thread of their own where the engine runs background work on threads.
+        backend_ = SdlMixerBackend::Open(error, engine.config().threadedLoads);
         if (!backend_)
             Debug::LogWarning("Audio device could not be opened (" + error + "); sounds will not be heard");
     }

@@ -73,7 +73,9 @@ class Audio : public EngineModule {
     ~Audio() override;
 
     // Loads (once) and returns the clip at path; null, with one error naming the path, when it is missing
-    // or cannot be decoded. Later requests for the same path return the cached result without a new line.
+    // or is not a sound file. Later requests for the same path return the cached result without a new
+    // line. The device decodes the samples later, in the background or at the first Play; a file that
+    // turns out not to decode logs its error then and plays nothing.
     std::shared_ptr<const AudioClip> LoadClip(const std::string& path);
 
     // Channels live until DestroyChannel or the end of the module; addresses are stable.

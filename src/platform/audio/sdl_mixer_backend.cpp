@@ -4,6 +4,11 @@
 #include <SDL_mixer.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/log.h"
 
 namespace engine {
 
@@ -15,9 +20,16 @@ int ToMixVolume(float volume) {
     float v = volume < 0 ? 0 : (volume > 1 ? 1 : volume);
     return static_cast<int>(std::lround(v * MIX_MAX_VOLUME));
 }
+
+bool LooksLikeSound(const std::string& bytes) {
+    bool wav = bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+               std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;
+    bool ogg = bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0;
+    return wav || ogg;
+}
 }  // namespace
 
-std::unique_ptr<SdlMixerBackend> SdlMixerBackend::Open(std::string& error) {
+std::unique_ptr<SdlMixerBackend> SdlMixerBackend::Open(std::string& error, bool threaded) {
     if (deviceHeld) {
         error = "the audio device is already open in this process";
         return nullptr;
@@ -35,12 +47,21 @@ std::unique_ptr<SdlMixerBackend> SdlMixerBackend::Open(std::string& error) {
     }
     Mix_AllocateChannels(0);
     deviceHeld = true;
-    return std::unique_ptr<SdlMixerBackend>(new SdlMixerBackend());
+    return std::unique_ptr<SdlMixerBackend>(new SdlMixerBackend(threaded));
 }
 
 SdlMixerBackend::~SdlMixerBackend() {
+    if (decoder_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        decoder_.join();
+    }
     Mix_HaltChannel(-1);
-    for (Mix_Chunk* c : chunks_) Mix_FreeChunk(c);
+    for (auto& c : clips_)
+        if (c->chunk) Mix_FreeChunk(c->chunk);
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -48,18 +69,87 @@ SdlMixerBackend::~SdlMixerBackend() {
 }
 
 int SdlMixerBackend::LoadClip(const std::string& path, std::string& error) {
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) {
-        error = SDL_GetError();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "no such file";
         return -1;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
-    if (!chunk) {
-        error = Mix_GetError();
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string bytes = std::move(text).str();
+    if (!LooksLikeSound(bytes)) {
+        error = "not a WAV or OGG file";
         return -1;
     }
-    chunks_.push_back(chunk);
-    return static_cast<int>(chunks_.size()) - 1;
+    auto clip = std::make_unique<Clip>();
+    clip->path = path;
+    clip->bytes = std::move(bytes);
+    Clip* queued = clip.get();
+    std::lock_guard<std::mutex> lock(mutex_);
+    clips_.push_back(std::move(clip));
+    if (threaded_) {
+        queue_.push_back(queued);
+        if (!decoder_.joinable()) decoder_ = std::thread([this] { DecoderLoop(); });
+        wake_.notify_one();
+    }
+    return static_cast<int>(clips_.size()) - 1;
+}
+
+Mix_Chunk* SdlMixerBackend::Decode(const std::string& bytes, std::string& error) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (!chunk) error = std::string("could not be decoded (") + Mix_GetError() + ")";
+    return chunk;
+}
+
+void SdlMixerBackend::DecoderLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        Clip* clip = queue_.front();
+        queue_.pop_front();
+        if (clip->state != Clip::State::Waiting) continue;  // a Play decoded it already
+        clip->state = Clip::State::Decoding;
+        std::string bytes = std::move(clip->bytes);
+        lock.unlock();
+        std::string error;
+        Mix_Chunk* chunk = Decode(bytes, error);
+        bytes = std::string();
+        lock.lock();
+        clip->chunk = chunk;
+        clip->error = std::move(error);
+        clip->state = Clip::State::Done;
+        decodedOne_.notify_all();
+    }
+}
+
+Mix_Chunk* SdlMixerBackend::Ready(Clip& clip) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (clip.state == Clip::State::Waiting) {
+        // Not reached by the decoder yet (or there is none): decoded here, now.
+        clip.state = Clip::State::Decoding;
+        std::string bytes = std::move(clip.bytes);
+        lock.unlock();
+        std::string error;
+        Mix_Chunk* chunk = Decode(bytes, error);
+        lock.lock();
+        clip.chunk = chunk;
+        clip.error = std::move(error);
+        clip.state = Clip::State::Done;
+        decodedOne_.notify_all();
+    }
+    decodedOne_.wait(lock, [&] { return clip.state == Clip::State::Done; });
+    if (!clip.chunk && !clip.errorLogged) {
+        clip.errorLogged = true;
+        Debug::LogError("Sound clip \"" + clip.path + "\" " + clip.error + "; it will play nothing");
+    }
+    return clip.chunk;
+}
+
+bool SdlMixerBackend::decoded(int clip) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return clip >= 0 && clip < static_cast<int>(clips_.size()) && clips_[clip]->state == Clip::State::Done;
 }
 
 int SdlMixerBackend::AddChannel() {
@@ -67,11 +157,18 @@ int SdlMixerBackend::AddChannel() {
     return channelCount_ - 1;
 }
 
-void SdlMixerBackend::Play(int channel, int clip, const std::string& clipPath, bool loop, float volume) {
-    if (clip < 0 || clip >= static_cast<int>(chunks_.size())) return;
+void SdlMixerBackend::Play(int channel, int clip, const std::string&, bool loop, float volume) {
+    Clip* c = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (clip < 0 || clip >= static_cast<int>(clips_.size())) return;
+        c = clips_[clip].get();
+    }
+    Mix_Chunk* chunk = Ready(*c);
+    if (!chunk) return;
     Mix_Volume(channel, ToMixVolume(volume));
-    Mix_PlayChannel(channel, chunks_[clip], loop ? -1 : 0);  // halts the channel first: a restart
-    if (paused()) Mix_Pause(channel);                        // started while the app is away: held
+    Mix_PlayChannel(channel, chunk, loop ? -1 : 0);  // halts the channel first: a restart
+    if (paused()) Mix_Pause(channel);                // started while the app is away: held
 }
 
 void SdlMixerBackend::Stop(int channel) {

@@ -2,8 +2,18 @@
 // The sound device through SDL_mixer: 44.1 kHz stereo, clips decoded to memory, one mixer channel per
 // playback channel (allocated as channels are added). Music is a looping clip on its own channel like
 // any other, so both mixer groups scale it the same way.
+//
+// Loading a clip only reads its file and checks that it looks like a WAV or OGG file; decoding it to
+// samples happens on a decoder thread when threads are allowed, and otherwise (the web build) at its
+// first Play. A Play that comes before its clip is decoded waits for it (or decodes it there and then),
+// so no sound is ever skipped. A clip that fails to decode logs one error, at its first Play, and plays
+// nothing.
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/audio_backend.h"
@@ -15,7 +25,8 @@ namespace engine {
 class SdlMixerBackend : public AudioBackend {
   public:
     // Opens the device; null with the reason in `error` when it cannot (or another backend holds it).
-    static std::unique_ptr<SdlMixerBackend> Open(std::string& error);
+    // `threaded` lets clips be decoded on a thread of their own.
+    static std::unique_ptr<SdlMixerBackend> Open(std::string& error, bool threaded = true);
     ~SdlMixerBackend() override;
 
     const char* name() const override { return "SDL_mixer"; }
@@ -27,10 +38,36 @@ class SdlMixerBackend : public AudioBackend {
     bool IsPlaying(int channel) const override;
     void SetPaused(bool paused) override;
 
+    // Whether the clip's samples are ready (tests: decoding happens after loading).
+    bool decoded(int clip) const;
+
   private:
-    SdlMixerBackend() = default;
-    std::vector<Mix_Chunk*> chunks_;
+    struct Clip {
+        enum class State { Waiting, Decoding, Done };
+        std::string path;
+        std::string bytes;  // the file, until decoded
+        State state = State::Waiting;
+        Mix_Chunk* chunk = nullptr;  // null once done when decoding failed
+        std::string error;
+        bool errorLogged = false;
+    };
+
+    explicit SdlMixerBackend(bool threaded) : threaded_(threaded) {}
+    // The decoded samples of the clip, decoding or waiting for them first; null when it failed.
+    Mix_Chunk* Ready(Clip& clip);
+    static Mix_Chunk* Decode(const std::string& bytes, std::string& error);
+    void DecoderLoop();
+
+    const bool threaded_;
+    std::vector<std::unique_ptr<Clip>> clips_;
     int channelCount_ = 0;
+
+    mutable std::mutex mutex_;  // guards every clip's state, chunk and error, and the queue
+    std::condition_variable wake_;
+    std::condition_variable decodedOne_;
+    std::deque<Clip*> queue_;
+    bool stopping_ = false;
+    std::thread decoder_;
 };
 
 }  // namespace engine

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-SDL_Texture* RenderContext::TextureFor(const Sprite& sprite, float neededScale) {
+SDL_Texture* RenderContext::TextureFor(const Sprite& sprite, Vec2 neededScale) {
     if (!sprite.image || !backend_.hasVideo()) return nullptr;
     return sprite.image->TextureFor(backend_, neededScale, frame_);
 }
@@ -18,7 +18,9 @@ void RenderContext::DrawSprite(const Sprite& sprite, const Vec2 c[4], Color colo
     }
     float drawnW = Vec2::Distance(c[0], c[1]), drawnH = Vec2::Distance(c[0], c[3]);
     if (transpose) std::swap(drawnW, drawnH);
-    float needed = neededScale > 0 ? neededScale : std::max(drawnW / sprite.rect.w, drawnH / sprite.rect.h);
+    // Each axis at the size it is drawn: a stretched picture is rasterised stretched.
+    Vec2 needed = neededScale > 0 ? Vec2{neededScale, neededScale}
+                                  : Vec2{drawnW / sprite.rect.w, drawnH / sprite.rect.h};
     SDL_Texture* texture = TextureFor(sprite, needed);
 
     const SpriteImage& img = *sprite.image;
@@ -27,8 +29,8 @@ void RenderContext::DrawSprite(const Sprite& sprite, const Vec2 c[4], Color colo
     float v0 = sprite.rect.y / ih, v1 = (sprite.rect.y + sprite.rect.h) / ih;
     // A cut-out of a larger image keeps half a texel away from its neighbours under filtering.
     if (sprite.rect.w < iw || sprite.rect.h < ih) {
-        float texScale = std::max(img.textureScale(), 1e-3f);
-        float du = 0.5f / (iw * texScale), dv = 0.5f / (ih * texScale);
+        Vec2 texScale = img.textureScaleXY();
+        float du = 0.5f / (iw * std::max(texScale.x, 1e-3f)), dv = 0.5f / (ih * std::max(texScale.y, 1e-3f));
         u0 += du;
         u1 -= du;
         v0 += dv;

@@ -53,9 +53,9 @@ class RenderContext {
         viewMax_ = hi;
     }
 
-    // The sprite's texture at a size good for `neededScale` texture pixels per image pixel; null for the
-    // null backend.
-    SDL_Texture* TextureFor(const Sprite& sprite, float neededScale);
+    // The sprite's texture at a size good for `neededScale` texture pixels per image pixel on each axis;
+    // null for the null backend.
+    SDL_Texture* TextureFor(const Sprite& sprite, Vec2 neededScale);
 
     // Draws the sprite's rectangle into a quad given by its corners in target pixels, in the order top
     // left, top right, bottom right, bottom left of the upright sprite. Flips mirror the picture inside

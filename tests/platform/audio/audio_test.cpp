@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/sdl_mixer_backend.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 
@@ -225,4 +226,42 @@ TEST(AudioDevice, ADeviceThatFailsToOpenFallsBackToRecordingWithOneWarning) {
         setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     else
         unsetenv("SDL_AUDIODRIVER");
+}
+
+// Loading only reads a clip; its samples are decoded on the decoder thread or at the first Play, and a
+// Play that comes first still starts it. A file that looks like a sound but does not decode is reported
+// once, at its first Play, and plays nothing.
+TEST(AudioDevice, ClipsAreDecodedAfterLoadingAndAnEarlyPlayIsStillHeard) {
+    fs::path dir = fs::temp_directory_path() / ("streetscribe_audio_lazy_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string tone = (dir / "tone.wav").string(), broken = (dir / "broken.ogg").string();
+    WriteWav(tone);
+    std::ofstream(broken, std::ios::binary) << "OggS and then no stream at all";
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "decoder thread" : "at the first Play");
+        LogCapture log;
+        std::string error;
+        std::unique_ptr<SdlMixerBackend> device = SdlMixerBackend::Open(error, threaded);
+        ASSERT_NE(device, nullptr) << error;
+        const int clip = device->LoadClip(tone, error);
+        ASSERT_GE(clip, 0) << error;
+        if (!threaded) {
+            EXPECT_FALSE(device->decoded(clip));
+        }
+        const int channel = device->AddChannel();
+        device->Play(channel, clip, tone, false, 1);
+        EXPECT_TRUE(device->decoded(clip));
+        EXPECT_TRUE(device->IsPlaying(channel));
+
+        const int bad = device->LoadClip(broken, error);
+        ASSERT_GE(bad, 0);
+        const int other = device->AddChannel();
+        device->Play(other, bad, broken, false, 1);
+        device->Play(other, bad, broken, false, 1);
+        EXPECT_FALSE(device->IsPlaying(other));
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].level, LogLevel::Error);
+        EXPECT_NE(log.Lines()[0].text.find(broken), std::string::npos);
+    }
+    fs::remove_all(dir);
 }
