@@ -2,6 +2,7 @@
 // The level tally: coins, stars and keys picked up in this level, and how many of the player's cars have
 // been delivered out of how many. One per level scene, beside the level loader.
 #include <cstdint>
+#include <string>
 
 #include "platform/core/component.h"
 
@@ -26,6 +27,11 @@ class MapResult : public engine::Component {
     void ResetAllCollection() { _keys = _coins = _stars = 0; }
     // A won level adds its keys to the saved key count.
     void EndLevel(bool isWin);
+    // Adds the keys of a won level to the saved key count (0 keys leave it untouched), and the counter
+    // text that doing so leaves. The win's own commit adds them (ScreenManager), so that a save or a quit
+    // in the moment before it never keeps keys of a win that is not saved.
+    static void AddWonKeys(int32_t keys);
+    static std::string KeyCounterAfterWin(int32_t keys);
 
   private:
     int32_t GetKeyPrefs() const;

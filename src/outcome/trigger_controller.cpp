@@ -211,13 +211,15 @@ void TriggerController::CheckGameFinish(engine::SceneObject& target) {
     if (AudioManager* audio = AudioManager::Instance()) audio->StopAll();
     ParticleManager::PlayParticleWinSystems();
     result->DefaultCollectCoin();
-    result->EndLevel(true);
     ScreenManager* screen = _screenManager.get();
     if (!screen) {
         engine::Debug::LogError("TriggerController: no ScreenManager in the scene; the win cannot be shown");
         return;
     }
-    if (EarnsBonusPopup(Util::SavedEntries::KeyCounterText(), result->Keys()))
+    // The level's keys join the saved count in the win's own commit, with its coins and next level; the
+    // popup choice already counts them.
+    screen->CountKeysOfWin(result->Keys());
+    if (EarnsBonusPopup(MapResult::KeyCounterAfterWin(result->Keys()), result->Keys()))
         screen->ShowUIBonus(result->Stars(), result->Coins());
     else
         screen->ShowUIResult(true, result->Stars(), result->Coins());

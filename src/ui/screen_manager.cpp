@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <utility>
 
 #include "audio/audio_manager.h"
 #include "effects/particle_manager.h"
 #include "level/map_manager.h"
+#include "outcome/map_result.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/prefs/prefs_store.h"
@@ -65,6 +67,7 @@ engine::Routine ScreenManager::ShowUIResultRoutine(bool isWin, int32_t star, int
     ParticleManager::DestroyParticleWinSystems();
     if (isWin) {
         if (::MapManager* map = _mapManager.get()) map->setCurrentMapIndex();
+        MapResult::AddWonKeys(std::exchange(winKeys_, 0));
         winSave->Commit();
         PlaySound("winSfx");
         SendLevelEvent("total_success", "success");
@@ -88,6 +91,7 @@ engine::Routine ScreenManager::ShowUIBonusRoutine(int32_t stars, int32_t coins) 
     engine::PrefsTransaction winSave;  // the next level index and the keys together
     popups->ShowPopupBonus(stars, coins);
     if (::MapManager* map = _mapManager.get()) map->setCurrentMapIndex();
+    MapResult::AddWonKeys(std::exchange(winKeys_, 0));
     winSave.Commit();
     ArmLoadAction(true);
     DesTroyGamePlay();

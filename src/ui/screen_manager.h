@@ -55,6 +55,8 @@ class ScreenManager : public engine::Component {
     void ShowUIResult(bool isWin, int32_t star, int32_t coin, LossCause cause = LossCause::None);
     // Reports a win that earned the bonus popup.
     void ShowUIBonus(int32_t stars, int32_t coins);
+    // The keys a win brought: added to the saved count by the win's commit, when its popup shows.
+    void CountKeysOfWin(int32_t keys) { winKeys_ = keys; }
     // The load actions: the next level after a win, a replay after a loss.
     void NextLevel();
     void ReloadGame();
@@ -72,4 +74,5 @@ class ScreenManager : public engine::Component {
     engine::Handle<::MapManager> _mapManager;
     int nextLevelListener_ = 0;
     int reloadListener_ = 0;
+    int32_t winKeys_ = 0;
 };

@@ -406,7 +406,8 @@ TEST(TriggerController, AWinStopsTheVehicleSoundsFiresTheConfettiAndSavesTheKeys
         w.Trigger().CheckCodition(w.Thing("Star"));
         const size_t mark = w.audio.nullBackend()->calls().size();
         w.Trigger().CheckCodition(w.Destination("Target", PointCategory::ShopA));
-        EXPECT_EQ(Util::SavedEntries::KeyCounterText(), c.savedAfter) << c.keys;
+        // The keys wait for the win's commit when its popup shows: a save before it keeps none of them.
+        EXPECT_EQ(Util::SavedEntries::KeyCounterText(), c.saved.value_or("")) << c.keys;
         ASSERT_EQ(w.results.entries.size(), 1u);
         EXPECT_TRUE(w.results.entries[0].isWin);
         EXPECT_EQ(w.results.entries[0].stars, 1);
@@ -419,6 +420,10 @@ TEST(TriggerController, AWinStopsTheVehicleSoundsFiresTheConfettiAndSavesTheKeys
         ASSERT_TRUE(particles && particles->particleWinLeft && particles->particleWinRight);
         EXPECT_GT(particles->particleWinLeft->particleCount(), 0);
         EXPECT_GT(particles->particleWinRight->particleCount(), 0);
+        // A save in the moment before the popup (a settings switch, a quit) stores no key of this win.
+        ASSERT_TRUE(engine::PrefsStore::Current().Save());
+        for (int i = 0; i < 120; ++i) w.engine.Tick();  // past the 1.5 s of the slower, bonus popup
+        EXPECT_EQ(Util::SavedEntries::KeyCounterText(), c.savedAfter) << c.keys;
     }
 }
 

@@ -230,7 +230,7 @@ TEST_F(ScreenFlowTest, AWinSavesItsCoinsNextLevelAndKeysInOneCommit) {
     Database::ForgetLiveRecords();
     f.level.store.SetString("warm", "the log exists");
     ASSERT_TRUE(f.level.store.Save());
-    Util::SavedEntries::SetKeyCounter(2);  // counted, unsaved, when the level was won
+    f.screen().CountKeysOfWin(2);  // the keys the won level brought
 
     faulty_vfs::syncs = 0;
     f.screen().ShowUIResult(true, 3, 25);
