@@ -51,10 +51,17 @@ clean:
 # build/fuzz/<target>-crash-* (commit it as a seed once fixed). FUZZ_TARGETS picks some of them.
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 1
-FUZZ_TARGETS ?= level_loader_fuzz stroke_script_fuzz saved_record_fuzz
+FUZZ_TARGETS ?= level_loader_fuzz stroke_script_fuzz saved_record_fuzz prefs_file_fuzz
 FUZZ_SEEDS_level_loader_fuzz = fuzz/corpus assets/levels
 FUZZ_SEEDS_stroke_script_fuzz = fuzz/script_corpus tests/scenarios/win_scripts
 FUZZ_SEEDS_saved_record_fuzz = fuzz/record_corpus
+FUZZ_SEEDS_prefs_file_fuzz = fuzz/prefs_corpus
 FUZZ_PARALLEL = $(if $(filter-out 1,$(FUZZ_WORKERS)),-fork=$(FUZZ_WORKERS))
 fuzz: bootstrap
-.PHONY: play test bench fuzz bootstrap build-release build-asan build-dev clean format format-check ci-release web serve test-web
+	CXX=clang++ CC=clang cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTREETSCRIBE_FUZZ=ON \
+	  -DSTREETSCRIBE_TESTS=OFF -DSTREETSCRIBE_BENCH=OFF
+	cmake --build build/fuzz --target $(FUZZ_TARGETS) -j $(JOBS)
+	$(foreach t,$(FUZZ_TARGETS),mkdir -p build/fuzz/corpus/$(t) && \
+	  build/fuzz/fuzz/$(t) -dict=fuzz/level.dict -max_len=65536 -max_total_time=$(FUZZ_SECONDS) \
+	    $(FUZZ_PARALLEL) -artifact_prefix=build/fuzz/$(t)- -print_final_stats=1 \
+	    build/fuzz/corpus/$(t) $(FUZZ_SEEDS_$(t)) && ) true

@@ -1,7 +1,9 @@
-// Feeds arbitrary bytes to the stroke-script parser of the headless runner, as a script file. Every input
-// must become either a list of strokes or one error naming the file: no crash, no hang, no sanitizer report.
+// Feeds arbitrary bytes to the stroke-script parser of the headless runner, as a script or a touch
+// recording (--script, --replay). Every input must become either a script whose strokes, points and header
+// lie in their documented ranges, or one error naming the file: no crash, no hang, no sanitizer report.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,11 +29,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();  // the fuzzer cannot do its work without the file
     }
 
-    std::vector<content::ScriptStroke> strokes;
-    const std::string error = content::ParseStrokeScript(path, strokes);
+    // Read as a recording: the strokes and the header that --replay uses (level, seed, window).
+    content::PlayScript script;
+    const std::string error = content::ParseStrokeScript(path, script);
     if (!error.empty() && error.rfind(path, 0) != 0) __builtin_trap();  // an error names the file
-    for (const content::ScriptStroke& stroke : strokes)
-        if (stroke.frame < 1) __builtin_trap();  // strokes start at the first frame or later
+    for (const content::ScriptStroke& stroke : script.strokes) {
+        if (stroke.frame < 1 || stroke.frame > content::kMaxScriptFrame) __builtin_trap();
+        if (stroke.finger < 0 || stroke.finger > content::kMaxScriptFinger) __builtin_trap();
+        for (const engine::Vec2& p : stroke.points)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) __builtin_trap();
+    }
+    if (error.empty()) {
+        if (script.level && *script.level < 0) __builtin_trap();
+        if (script.window && (script.window->first < 64 || script.window->first > 16384 ||
+                              script.window->second < 64 || script.window->second > 16384))
+            __builtin_trap();
+    }
     std::remove(path.c_str());
     return 0;
 }
