@@ -119,6 +119,7 @@ class Worker {
             Judged j = JudgeOne(trivial[i], {static_cast<int>(i)}, true);
             Report(j);
         }
+        if (options_.straightOnly) return;
         long long task = index_;
         while (judged_ < candidateBudget && std::chrono::steady_clock::now() < deadline) {
             Descend(kFirstFrames[task % std::size(kFirstFrames)], deadline, candidateBudget);

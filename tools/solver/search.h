@@ -19,6 +19,7 @@ struct SearchOptions {
     int frameBudget = 3600;        // frames one candidate may run before it counts as undecided
     std::string workDir = "/tmp";  // each worker keeps its scratch data folder below it
     bool stopAtFirstWin = false;   // enough to prove the level winnable (CI)
+    bool straightOnly = false;     // judge only the straight strokes: does the level need any thought?
 };
 
 // A route of one car: its drawn points and what it was planned through.

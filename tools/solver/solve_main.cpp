@@ -1,14 +1,17 @@
 // tools/solve: finds stroke scripts that win a level, or says that none was found within the budget.
 //   solve LEVEL [--seconds S] [--candidates N] [--jobs J] [--seed N] [--frames F] [--out FILE]
-//   solve --all [same flags] [--out-dir DIR] [--report FILE.json]
+//   solve --all [same flags] [--out-dir DIR] [--report FILE.json] [--skip LIST]
+//   solve --straight LEVEL | --all [--skip LIST] [--jobs J]: fails when straight strokes win a level
 // LEVEL is the catalogue index, as the headless runner's --level takes it (players see index + 1).
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,13 +26,16 @@ namespace {
 
 const char* kUsage =
     "usage: solve LEVEL | --all  [--seconds S] [--candidates N] [--jobs J] [--seed N] [--frames F]\n"
-    "                            [--first] [--out FILE] [--out-dir DIR] [--report FILE.json]\n"
+    "                            [--first] [--straight] [--skip LIST] [--out FILE] [--out-dir DIR]\n"
+    "                            [--report FILE.json]\n"
     "  LEVEL        catalogue index from 0 (as the runner's --level)\n"
     "  --seconds    time budget per level (default 20)\n"
     "  --candidates candidate budget per level (default 4000)\n"
     "  --jobs       worker processes (default: every core)\n"
     "  --frames     frames one candidate may run (default 3600)\n"
     "  --first      stop a level at its first win (proves it winnable, counts little else)\n"
+    "  --straight   play only the straight strokes; exit 1 when they win any level played\n"
+    "  --skip       with --all, catalogue indices to leave out, e.g. 0,1,2,4 (the teaching levels)\n"
     "  --out        where the best solution's stroke script goes (one level)\n"
     "  --out-dir    folder for the best solution of every level (--all)\n"
     "  --report     the --all report as JSON\n";
@@ -95,6 +101,29 @@ void PrintReport(const solve::LevelReport& r) {
                 r.trivialWins > 0 ? "  <- straight lines win this level" : "");
 }
 
+// A comma-separated list of catalogue indices ("0,1,2,4").
+bool ParseSkip(const std::string& text, std::set<int>& out) {
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        int index = 0;
+        if (!ParseNumber<int>(text.substr(at, comma - at), index, 0, 9999)) return false;
+        out.insert(index);
+        at = comma + 1;
+    }
+    return !out.empty();
+}
+
+void PrintStraight(const solve::LevelReport& r) {
+    std::printf("level %d \"%s\" (%s): ", r.level, r.title.c_str(),
+                std::filesystem::path(r.file).filename().string().c_str());
+    if (!r.error.empty())
+        std::printf("cannot be played: %s\n", r.error.c_str());
+    else
+        std::printf("straight strokes: %d of %d win%s\n", r.trivialWins, r.trivialTried,
+                    r.trivialWins > 0 ? "  <- straight lines win this level" : "");
+}
+
 bool WriteFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
@@ -110,6 +139,7 @@ int main(int argc, char** argv) {
     bool all = false;
     int level = -1;
     std::string outFile, outDir, reportFile;
+    std::set<int> skip;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
@@ -119,6 +149,10 @@ int main(int argc, char** argv) {
             all = true;
         } else if (a == "--first") {
             options.stopAtFirstWin = true;
+        } else if (a == "--straight") {
+            options.straightOnly = true;
+        } else if (a == "--skip") {
+            ok = (v = value()) && ParseSkip(*v, skip);
         } else if (a == "--help") {
             std::printf("%s", kUsage);
             return 0;
@@ -148,6 +182,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (options.straightOnly && options.stopAtFirstWin) {
+        std::fprintf(stderr, "solve: --straight and --first do not go together\n%s", kUsage);
+        return 2;
+    }
     if (all == (level >= 0)) {
         std::fprintf(stderr, "solve: give one LEVEL or --all\n%s", kUsage);
         return 2;
@@ -165,11 +203,12 @@ int main(int argc, char** argv) {
     std::vector<solve::LevelReport> reports;
     if (all) {
         for (int l = 0;; ++l) {
+            if (skip.count(l)) continue;
             solve::LevelReport r = solve::SolveLevel(l, options);
             if (!r.error.empty() && r.file.empty() &&
                 r.error.find("not in the catalogue") != std::string::npos)
                 break;
-            PrintReport(r);
+            options.straightOnly ? PrintStraight(r) : PrintReport(r);
             std::fflush(stdout);
             if (!outDir.empty() && r.best) {
                 std::filesystem::create_directories(outDir);
@@ -180,7 +219,7 @@ int main(int argc, char** argv) {
         }
     } else {
         solve::LevelReport r = solve::SolveLevel(level, options);
-        PrintReport(r);
+        options.straightOnly ? PrintStraight(r) : PrintReport(r);
         if (!outFile.empty() && r.best) {
             if (!WriteFile(outFile, CandidateScript(r.best->candidate))) {
                 std::fprintf(stderr, "solve: cannot write %s\n", outFile.c_str());
@@ -193,16 +232,25 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove_all(work, ec);
 
-    int unsolved = 0;
+    int unsolved = 0, trivial = 0;
     nlohmann::ordered_json table = nlohmann::ordered_json::array();
     for (const auto& r : reports) {
         unsolved += !r.solvable;
+        // A level that cannot be played fails the straight check too: it proves nothing.
+        trivial += r.trivialWins > 0 || !r.error.empty() || r.trivialTried == 0;
         table.push_back(ReportJson(r));
     }
-    if (all) std::printf("solved: %zu of %zu levels\n", reports.size() - unsolved, reports.size());
+    if (options.straightOnly) {
+        if (all)
+            std::printf("straight strokes lose: %zu of %zu levels\n", reports.size() - trivial,
+                        reports.size());
+    } else if (all) {
+        std::printf("solved: %zu of %zu levels\n", reports.size() - unsolved, reports.size());
+    }
     if (!reportFile.empty() && !WriteFile(reportFile, table.dump(2) + "\n")) {
         std::fprintf(stderr, "solve: cannot write %s\n", reportFile.c_str());
         return 1;
     }
+    if (options.straightOnly) return trivial ? 1 : 0;
     return unsolved ? 1 : 0;
 }
