@@ -111,4 +111,26 @@ TEST(SolverSearch, TheBestSolutionIsAScriptThatWinsTheLevel) {
     fs::remove_all(options.workDir);
 }
 
+// The straight check plays only the straight strokes: it finds them winning on the teaching level whose
+// cars drive straight up their roads, and losing on the level whose ponds force the blue car round.
+TEST(SolverSearch, TheStraightCheckPlaysOnlyStraightStrokes) {
+    struct Case {
+        int level;
+        bool straightWins;
+    } cases[] = {{4, true}, {3, false}};
+    for (const Case& c : cases) {
+        solve::SearchOptions options;
+        options.straightOnly = true;
+        options.jobs = 2;
+        options.workDir = Scratch("straight");
+        fs::create_directories(options.workDir);
+        const solve::LevelReport report = solve::SolveLevel(c.level, options);
+        fs::remove_all(options.workDir);
+        ASSERT_TRUE(report.error.empty()) << report.error;
+        ASSERT_GT(report.trivialTried, 0) << "level " << c.level;
+        EXPECT_EQ(report.candidatesJudged, report.trivialTried) << "level " << c.level;
+        EXPECT_EQ(report.trivialWins > 0, c.straightWins) << "level " << c.level;
+    }
+}
+
 }  // namespace
