@@ -154,12 +154,13 @@ App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_uni
         engine_->SetScreenSize(options_.windowWidth, options_.windowHeight);
         engine_->AddModule<RenderModule>(*engine_);
     } else {
+        // Rasterised sprites are kept in the data folder, unless the run keeps away from it. The cache
+        // opens before the window so that the pictures of the first screen are read while it opens.
+        Assets& assets = engine_->AddModule<Assets>();
+        if (!dir.empty() && (!options_.memoryPrefs || !options_.dataDir.empty()))
+            assets.UseSpriteCache(dir + "/sprite-cache", config.threadedLoads);
         impl_->ready = OpenWindow();
         if (!impl_->ready) engine_->AddModule<RenderModule>(*engine_);  // keeps the game's look-ups working
-        // Rasterised sprites are kept in the data folder, unless the run keeps away from it.
-        if (!dir.empty() && (!options_.memoryPrefs || !options_.dataDir.empty()))
-            if (Assets* assets = engine_->module<Assets>())
-                assets->UseSpriteCache(dir + "/sprite-cache", config.threadedLoads);
         UseHostServices(*engine_);
     }
 }

@@ -187,7 +187,10 @@ void Assets::UseSpriteCache(const std::string& folder, bool threaded) {
 
 void Assets::Render() {
     // Runs before the frame is drawn: from the second frame on, the first one is already shown.
-    if (spriteCache_ && ++framesRendered_ > 1) spriteCache_->Pump(1);
+    if (!spriteCache_) return;
+    ++framesRendered_;
+    if (framesRendered_ == kStartFrames + 1) spriteCache_->EndStart();
+    if (framesRendered_ > 1) spriteCache_->Pump(1);
 }
 
 Sprite Assets::Placeholder() {

@@ -57,8 +57,10 @@ class Assets : public EngineModule {
     void UseSpriteCache(const std::string& folder, bool threaded);
     SpriteCache* spriteCache() const { return spriteCache_.get(); }
 
-    // Without a writer thread, the cache writes one picture a frame, after the first frame is shown.
+    // Without a writer thread, the cache writes one picture a frame, after the first frame is shown. The
+    // first kStartFrames frames make the start set the next start reads ahead.
     void Render() override;
+    static constexpr int kStartFrames = 2;
 
     // Inline sprites of text labels: name -> sprite asset path.
     void RegisterInlineSprite(std::string name, std::string assetPath);

@@ -5,8 +5,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <system_error>
 #include <vector>
@@ -23,15 +25,23 @@ namespace {
 // Changes whenever pictures are rasterised differently, so entries from an older game are not read.
 constexpr uint64_t kRasterVersion = 1;
 
-// "<hash>-<w>x<h>.png" back to its hash; false for any other name.
-bool ParseEntryName(const std::string& name, uint64_t& hash) {
+// Most threads reading the start set ahead.
+constexpr unsigned kMaxReaders = 4;
+
+// "<hash>-<w>x<h>.png" back to its hash and size; false for any other name.
+bool ParseEntryName(const std::string& name, uint64_t& hash, int& w, int& ht) {
     unsigned long long h = 0;
-    int w = 0, ht = 0, used = 0;
+    int used = 0;
     if (name.size() < 24 || name[16] != '-') return false;
     if (std::sscanf(name.c_str(), "%16llx-%dx%d.png%n", &h, &w, &ht, &used) != 3) return false;
     if (used != static_cast<int>(name.size()) || w <= 0 || ht <= 0) return false;
     hash = h;
     return true;
+}
+
+bool ParseEntryName(const std::string& name, uint64_t& hash) {
+    int w = 0, h = 0;
+    return ParseEntryName(name, hash, w, h);
 }
 
 }  // namespace
@@ -46,10 +56,14 @@ SpriteCache::SpriteCache(std::string folder, bool threaded)
     }
     // The PNG codec is started here, on one thread, before a writer and a reader can race to start it.
     IMG_Init(IMG_INIT_PNG);
-    if (threaded_) writer_ = std::thread([this] { WriterLoop(); });
+    if (threaded_) {
+        writer_ = std::thread([this] { WriterLoop(); });
+        StartReadingAhead();
+    }
 }
 
 SpriteCache::~SpriteCache() {
+    EndStart();  // a run that ends on its first screen still leaves a start set
     if (writer_.joinable()) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -89,30 +103,158 @@ void SpriteCache::Disable(const std::string& why) {
     Debug::LogWarning("Sprite cache " + folder_ + " is off: " + why + "; sprites are rasterised each start");
 }
 
-SDL_Surface* SpriteCache::Read(uint64_t contentHash, int widthPx, int heightPx) {
-    if (!enabled()) return nullptr;
-    const fs::path file = fs::path(folder_) / EntryName(contentHash, widthPx, heightPx);
+SDL_Surface* SpriteCache::LoadEntry(const std::string& file, int widthPx, int heightPx,
+                                    std::string& problem) {
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return nullptr;
+    if (!fs::is_regular_file(file, ec)) return nullptr;  // no entry: nothing wrong with it
     SDL_Surface* s = IMG_Load(file.c_str());
-    std::string problem;
     if (!s)
         problem = IMG_GetError();
     else if (s->w != widthPx || s->h != heightPx)
         problem = fmt::format("it holds {}x{} pixels", s->w, s->h);
-    if (problem.empty()) {
+    if (problem.empty()) return s;
+    if (s) SDL_FreeSurface(s);
+    return nullptr;
+}
+
+SDL_Surface* SpriteCache::Read(uint64_t contentHash, int widthPx, int heightPx) {
+    if (!enabled()) return nullptr;
+    const std::string name = EntryName(contentHash, widthPx, heightPx);
+    const fs::path file = fs::path(folder_) / name;
+    SDL_Surface* s = nullptr;
+    std::string problem;
+    bool readAhead = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        NoteUsed(name);
+        if (auto it = ahead_.find(name); it != ahead_.end()) {
+            // Being read: waited for; not reached yet: read here, now.
+            if (it->second.claimed) {
+                aheadDone_.wait(lock, [&] { return it->second.done; });
+                s = it->second.picture;
+                problem = std::move(it->second.problem);
+                readAhead = true;
+            }
+            ahead_.erase(it);
+        }
+    }
+    if (!readAhead) s = LoadEntry(file.string(), widthPx, heightPx, problem);
+    std::error_code ec;
+    if (s) {
         fs::last_write_time(file, fs::file_time_type::clock::now(), ec);  // recently used: kept by Prune
         return s;
     }
-    if (s) SDL_FreeSurface(s);
+    if (problem.empty()) return nullptr;
     Debug::LogError("Sprite cache entry " + file.string() + " is damaged (" + problem +
                     "); rasterising the sprite again");
     fs::remove(file, ec);
     return nullptr;
 }
 
+void SpriteCache::NoteUsed(const std::string& name) {
+    if (startEnded_ || std::find(used_.begin(), used_.end(), name) != used_.end()) return;
+    used_.push_back(name);
+}
+
+void SpriteCache::StartReadingAhead() {
+    std::ifstream in(fs::path(folder_) / kStartSetFile);
+    std::string name;
+    while (std::getline(in, name)) {
+        uint64_t hash = 0;
+        int w = 0, h = 0;
+        if (ParseEntryName(name, hash, w, h)) ahead_.emplace(name, Ahead{});
+    }
+    if (ahead_.empty()) return;
+    // The entries in the order the last start drew them, so the first ones asked for are read first.
+    auto order = std::make_shared<std::vector<std::string>>();
+    in.clear();
+    in.seekg(0);
+    while (std::getline(in, name))
+        if (ahead_.count(name) && std::find(order->begin(), order->end(), name) == order->end())
+            order->push_back(name);
+    auto next = std::make_shared<std::atomic<size_t>>(0);
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const size_t readers = std::min<size_t>({kMaxReaders, cores - 1, order->size()});
+    for (size_t i = 0; i < readers; ++i)
+        readers_.emplace_back([this, order, next] {
+            for (;;) {
+                const size_t k = next->fetch_add(1);
+                if (k >= order->size()) return;
+                const std::string& entry = (*order)[k];
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (startEnded_) return;
+                    auto it = ahead_.find(entry);
+                    if (it == ahead_.end() || it->second.claimed) continue;  // taken by the frame itself
+                    it->second.claimed = true;
+                }
+                uint64_t hash = 0;
+                int w = 0, h = 0;
+                ParseEntryName(entry, hash, w, h);
+                std::string problem;
+                SDL_Surface* picture = LoadEntry((fs::path(folder_) / entry).string(), w, h, problem);
+                std::lock_guard<std::mutex> lock(mutex_);
+                auto it = ahead_.find(entry);
+                if (it == ahead_.end()) {  // let go meanwhile
+                    if (picture) SDL_FreeSurface(picture);
+                    continue;
+                }
+                it->second.picture = picture;
+                it->second.problem = std::move(problem);
+                it->second.done = true;
+                aheadDone_.notify_all();
+            }
+        });
+}
+
+void SpriteCache::StopReadingAhead() {
+    for (std::thread& t : readers_) t.join();
+    readers_.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [name, entry] : ahead_)
+        if (entry.picture) SDL_FreeSurface(entry.picture);
+    ahead_.clear();
+}
+
+void SpriteCache::EndStart() {
+    std::vector<std::string> used;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (startEnded_) return;
+        startEnded_ = true;  // readers stop at their next entry
+        used = std::move(used_);
+    }
+    StopReadingAhead();
+    if (!enabled()) return;
+    Enqueue([this, used = std::move(used)] {
+        const fs::path file = fs::path(folder_) / kStartSetFile;
+        const fs::path temp = fs::path(folder_) / (std::string(kStartSetFile) + ".tmp");
+        {
+            std::ofstream out(temp, std::ios::trunc);
+            for (const std::string& name : used) out << name << '\n';
+            if (!out) return;
+        }
+        std::error_code ec;
+        fs::rename(temp, file, ec);
+        if (ec) fs::remove(temp, ec);
+    });
+}
+
+size_t SpriteCache::FinishReadingAhead() {
+    for (std::thread& t : readers_) t.join();
+    readers_.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t n = 0;
+    for (auto& [name, entry] : ahead_) n += entry.done && entry.picture;
+    return n;
+}
+
 void SpriteCache::Write(uint64_t contentHash, std::shared_ptr<SDL_Surface> picture) {
     if (!picture || !enabled()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        NoteUsed(EntryName(contentHash, picture->w, picture->h));
+    }
     Enqueue([this, contentHash, picture = std::move(picture)] { WriteNow(contentHash, *picture); });
 }
 
@@ -165,6 +307,7 @@ void SpriteCache::PruneNow(const std::set<uint64_t>& keep) {
     std::vector<fs::path> stale;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
+        if (name == kStartSetFile) continue;
         uint64_t hash = 0;
         if (!ParseEntryName(name, hash) || !keep.count(hash)) {
             stale.push_back(it->path());

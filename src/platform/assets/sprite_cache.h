@@ -11,10 +11,16 @@
 // they wait in a queue that Pump drains one entry a frame. Each entry is written to a temporary file and
 // renamed into place, so a crash cannot leave half a picture under an entry's name. A folder that cannot
 // be made or written turns the cache off with one warning: the game rasterises as before.
+//
+// The cache also remembers which entries the first screen of a start drew (the start set). The next start
+// reads those pictures on worker threads as soon as the cache is opened, while the window is still being
+// made, so its first frame finds them decoded. A start set that names entries that are gone or damaged
+// only costs the reads: each picture is still checked as it is taken.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -55,13 +61,33 @@ class SpriteCache {
     // Drops the entries of every SVG sprite under the assets root that is not there any more.
     void PruneToAssets();
 
+    // Ends the start: the entries read or written so far become the start set that the next start reads
+    // ahead, and pictures read ahead that nothing asked for are let go. Later calls do nothing.
+    void EndStart();
+    // Pictures of the start set read ahead and not yet taken, after waiting for every read (tests).
+    size_t FinishReadingAhead();
+
     // Without a writer thread: runs up to `maxTasks` queued writes or prunes now. No-op otherwise.
     void Pump(int maxTasks);
     // Blocks until every queued task has run (tests; the end of a run).
     void Flush();
     size_t pendingTasks() const;
 
+    // The file that names the start set.
+    static constexpr const char* kStartSetFile = "start-set.txt";
+
   private:
+    struct Ahead {
+        SDL_Surface* picture = nullptr;
+        std::string problem;   // why it could not be read
+        bool claimed = false;  // a reader has started on it
+        bool done = false;
+    };
+    // The picture stored in `file` if it is exactly w x h; null with the reason in `problem` otherwise.
+    static SDL_Surface* LoadEntry(const std::string& file, int widthPx, int heightPx, std::string& problem);
+    void StartReadingAhead();
+    void StopReadingAhead();
+    void NoteUsed(const std::string& name);
     void Enqueue(std::function<void()> task);
     void WriterLoop();
     void WriteNow(uint64_t contentHash, const SDL_Surface& picture);
@@ -78,6 +104,13 @@ class SpriteCache {
     bool stopping_ = false;
     bool enabled_ = true;
     std::thread writer_;
+
+    // Reading ahead: entry name -> its picture, filled by the reader threads.
+    std::map<std::string, Ahead> ahead_;
+    std::condition_variable aheadDone_;
+    std::vector<std::thread> readers_;
+    bool startEnded_ = false;
+    std::vector<std::string> used_;  // entries of this start's first screen, in the order first used
 };
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,8 @@ class SpriteCacheTest : public ::testing::Test {
     std::vector<fs::path> Entries() const {
         std::vector<fs::path> out;
         std::error_code ec;
-        for (auto& e : fs::directory_iterator(cacheDir, ec)) out.push_back(e.path());
+        for (auto& e : fs::directory_iterator(cacheDir, ec))
+            if (e.path().extension() == ".png") out.push_back(e.path());
         return out;
     }
 
@@ -148,6 +150,39 @@ TEST_F(SpriteCacheTest, AheadOnFirstDrawAndFromTheCacheDrawTheSamePixels) {
         << "the sprite was not drawn";
     EXPECT_EQ(firstDraw, ahead);
     EXPECT_EQ(cached, ahead);
+}
+
+// A start reads the pictures the previous start's first screen drew before anything asks for them; one it
+// then does not draw is let go, and the start set follows what this start drew.
+TEST_F(SpriteCacheTest, AStartReadsAheadWhatTheLastStartsFirstScreenDrew) {
+    Start(2);
+    Start(3);  // the start set now names the 120 px picture only
+    std::ifstream in(svg);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const uint64_t hash = SpriteCache::ContentHash(bytes);
+    auto startSet = [&] {
+        std::ifstream set(cacheDir / SpriteCache::kStartSetFile);
+        return std::string{std::istreambuf_iterator<char>(set), std::istreambuf_iterator<char>()};
+    };
+    EXPECT_EQ(startSet(), SpriteCache::EntryName(hash, 120, 120) + "\n");
+
+    for (float scale : {3.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        test::SdlRender sdl(64, 64);
+        ASSERT_TRUE(sdl.ok()) << sdl.error();
+        Assets& assets = sdl.render().assets();
+        assets.UseSpriteCache(cacheDir.string(), true);
+        SpriteCache& cache = *assets.spriteCache();
+        EXPECT_EQ(cache.FinishReadingAhead(), 1u);  // the 120 px picture, before any draw
+        Sprite s = assets.LoadSprite(svg.string());
+        ASSERT_NE(s.image->TextureFor(sdl.render().backend(), scale, 1), nullptr);
+        EXPECT_TRUE(s.image->textureFromCache());
+        EXPECT_EQ(cache.FinishReadingAhead(), scale == 3.0f ? 0u : 1u);  // taken, or still waiting
+        cache.EndStart();
+        EXPECT_EQ(cache.FinishReadingAhead(), 0u);  // unused ones are let go at the end of the start
+        cache.Flush();
+    }
+    EXPECT_EQ(startSet(), SpriteCache::EntryName(hash, 80, 80) + "\n");
 }
 
 TEST_F(SpriteCacheTest, ADamagedEntryIsLoggedOnceRasterisedAgainAndReplaced) {
