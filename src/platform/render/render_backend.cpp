@@ -46,14 +46,40 @@ void NullRenderBackend::EndFrame(bool) {
     ++frames_;
 }
 
+namespace {
+// Draws smaller than this many square pixels are not worth asking about their opacity on screen.
+constexpr float kOpacityQueryArea = 96 * 96;
+// Opaque boxes smaller than this share of the screen are not kept for hiding draws below them.
+constexpr long long kOccluderShare = 64;
+constexpr size_t kMaxOccluders = 24;
+// More uncovered boxes than this are cleared as the whole screen.
+constexpr size_t kMaxClearBoxes = 16;
+
+// The corners of DrawQuad (top left, top right, bottom right, bottom left) on an upright rectangle
+// whose texture coordinates run along its sides.
+bool IsUprightRect(const Vertex* v, int vertexCount, int indexCount) {
+    if (vertexCount != 4 || indexCount != 6) return false;
+    return v[0].y == v[1].y && v[3].y == v[2].y && v[0].x == v[3].x && v[1].x == v[2].x && v[0].v == v[1].v &&
+           v[3].v == v[2].v && v[0].u == v[3].u && v[1].u == v[2].u;
+}
+}  // namespace
+
 SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, bool ownsRenderer)
     : renderer_(renderer), ownsRenderer_(ownsRenderer) {
     SDL_RendererInfo info;
-    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0)
-        maxTextureSide_ =
-            std::min(info.max_texture_width, info.max_texture_height > 0 ? info.max_texture_height : 4096);
+    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
+        if (info.max_texture_width > 0)
+            maxTextureSide_ = std::min(info.max_texture_width,
+                                       info.max_texture_height > 0 ? info.max_texture_height : 4096);
+        // SDL's software rasteriser can leave a pixel unwritten whose centre lies inside a triangle (a
+        // seam between neighbouring tiles): there, nothing counts as covered.
+        occlusion_ = (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+    }
+    if (renderer_) SDL_GetRenderDrawBlendMode(renderer_, &solidBlend_);
     vertices_.reserve(4096);
     indices_.reserve(8192);
+    frameVertices_.reserve(8192);
+    frameIndices_.reserve(16384);
 }
 
 SdlRenderBackend::~SdlRenderBackend() {
@@ -61,38 +87,284 @@ SdlRenderBackend::~SdlRenderBackend() {
     if (ownsRenderer_ && renderer_) SDL_DestroyRenderer(renderer_);
 }
 
+bool SdlRenderBackend::IsOpaque(SDL_Texture* texture) const {
+    auto it = textures_.find(texture);
+    return it != textures_.end() && it->second.opaque && it->second.opaque->full();
+}
+
 void SdlRenderBackend::BeginFrame(int widthPx, int heightPx, Color clear) {
     stats_ = {};
+    if (target_) EndTarget();
     SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, ColorByte(clear.r), ColorByte(clear.g), ColorByte(clear.b), 255);
-    SDL_RenderClear(renderer_);
+    widthPx_ = widthPx;
+    heightPx_ = heightPx;
+    clearColor_ = clear;
+    clearPending_ = true;
+    commands_.clear();
+    frameVertices_.clear();
+    frameIndices_.clear();
+    frameCalls_.clear();
+    frameCleared_ = false;
+    clearBoxes_.clear();
+    frameClearBoxes_.clear();
+}
+
+SdlRenderBackend::Opacity SdlRenderBackend::OpacityOf(SDL_Texture* texture, const Vertex* v, int vertexCount,
+                                                      const Command& c) const {
+    Opacity o;
+    if (!c.solid) return o;
+    const bool rect = IsUprightRect(v, vertexCount, c.indexCount);
+    const PixelBox all = rect ? PixelsSurelyInside(c.x0, c.y0, c.x1, c.y1) : PixelBox{};
+    if (!texture) {
+        o.whole = true;
+        o.box = all;
+        return o;
+    }
+    auto it = textures_.find(texture);
+    if (it == textures_.end() || !it->second.opaque || it->second.opaque->none()) return o;
+    const OpaqueTexels& t = *it->second.opaque;
+    if (t.full()) {
+        o.whole = true;
+        o.box = all;
+        return o;
+    }
+    // The texels a linear filter may read for the drawn part of the texture.
+    float u0 = v[0].u, u1 = v[0].u, v0 = v[0].v, v1 = v[0].v;
+    for (int i = 1; i < vertexCount; ++i) {
+        u0 = std::min(u0, v[i].u);
+        u1 = std::max(u1, v[i].u);
+        v0 = std::min(v0, v[i].v);
+        v1 = std::max(v1, v[i].v);
+    }
+    const float w = static_cast<float>(t.width()), h = static_cast<float>(t.height());
+    int tx0 = static_cast<int>(std::floor(u0 * w - 0.5f)), tx1 = static_cast<int>(std::ceil(u1 * w + 0.5f));
+    int ty0 = static_cast<int>(std::floor(v0 * h - 0.5f)), ty1 = static_cast<int>(std::ceil(v1 * h + 0.5f));
+    tx0 = std::max(tx0, 0);
+    ty0 = std::max(ty0, 0);
+    tx1 = std::min(tx1, t.width());
+    ty1 = std::min(ty1, t.height());
+    OpaqueTexels::Band band = t.OpaqueRows(tx0, tx1, ty0, ty1);
+    if (band.last <= band.first) return o;
+    if (band.first == ty0 && band.last == ty1) {
+        o.whole = true;
+        o.box = all;
+        return o;
+    }
+    if (!rect || v[0].v == v[3].v) return o;
+    // Only a band of rows is opaque: the screen rows whose every filter tap falls inside it.
+    const float lo = band.first == 0 ? -1e9f : band.first + 0.5f;
+    const float hi = band.last == t.height() ? 1e9f : band.last - 0.5f;
+    const float va = v[0].v * h, vb = v[3].v * h;  // texel rows at the top and bottom edges
+    auto yAt = [&](float row) { return v[0].y + (row - va) / (vb - va) * (v[3].y - v[0].y); };
+    float ya = yAt(std::max(lo, std::min(va, vb))), yb = yAt(std::min(hi, std::max(va, vb)));
+    if (ya > yb) std::swap(ya, yb);
+    ya = std::max(ya, c.y0);
+    yb = std::min(yb, c.y1);
+    if (yb > ya) o.box = PixelsSurelyInside(c.x0, ya, c.x1, yb);
+    return o;
 }
 
 void SdlRenderBackend::DrawTriangles(SDL_Texture* texture, const Vertex* vertices, int vertexCount,
                                      const int* indices, int indexCount, const DrawTag& tag) {
     if (vertexCount <= 0 || indexCount <= 0) return;
-    if (texture != batchTexture_ || vertices_.size() + vertexCount > 65536) Flush();
-    batchTexture_ = texture;
-    int base = static_cast<int>(vertices_.size());
-    vertices_.insert(vertices_.end(), vertices, vertices + vertexCount);
-    for (int i = 0; i < indexCount; ++i) indices_.push_back(base + indices[i]);
     stats_.triangles += indexCount / 3;
     if (vertexCount == 4 && indexCount == 6) stats_.quads += 1;
+
+    Command c{texture,       0,   vertexCount, 0, indexCount, vertices[0].x, vertices[0].y, vertices[0].x,
+              vertices[0].y, true};
+    for (int i = 0; i < vertexCount; ++i) {
+        const Vertex& p = vertices[i];
+        c.x0 = std::min(c.x0, p.x);
+        c.y0 = std::min(c.y0, p.y);
+        c.x1 = std::max(c.x1, p.x);
+        c.y1 = std::max(c.y1, p.y);
+        // SDL's software renderer ignores the vertex colour of a draw made without blending.
+        c.solid = c.solid && p.a == 255 && (occlusion_ || (p.r & p.g & p.b) == 255);
+    }
+
+    if (target_) {
+        // Into a render target: out as it comes, and what it covers opaque is noted for the target.
+        Opacity o = fillSaving_ ? OpacityOf(texture, vertices, vertexCount, c) : Opacity{};
+        if (!o.box.empty()) targetCover_.push_back(o.box);
+        if (texture != batchTexture_ || o.whole != batchOpaque_ || vertices_.size() + vertexCount > 65536)
+            FlushTargetBatch();
+        batchTexture_ = texture;
+        batchOpaque_ = o.whole;
+        int base = static_cast<int>(vertices_.size());
+        vertices_.insert(vertices_.end(), vertices, vertices + vertexCount);
+        for (int i = 0; i < indexCount; ++i) indices_.push_back(base + indices[i]);
+        return;
+    }
+
+    c.firstVertex = static_cast<int>(frameVertices_.size());
+    c.firstIndex = static_cast<int>(frameIndices_.size());
+    frameVertices_.insert(frameVertices_.end(), vertices, vertices + vertexCount);
+    for (int i = 0; i < indexCount; ++i) frameIndices_.push_back(indices[i]);
+    commands_.push_back(c);
+}
+
+void SdlRenderBackend::ResolveFrame() {
+    const PixelBox screen{0, 0, widthPx_, heightPx_};
+    occluders_.clear();
+    clearBoxes_.clear();
+    if (!fillSaving_) return;
+    const long long minOccluder = std::max<long long>(1, screen.area() / kOccluderShare);
+    // From the top draw down: what an opaque draw above covers is never seen.
+    for (size_t k = commands_.size(); k-- > 0;) {
+        Command& c = commands_[k];
+        if (occlusion_) {
+            const PixelBox touched = PixelsMaybeTouched(c.x0, c.y0, c.x1, c.y1).clippedTo(screen);
+            bool covered = touched.empty();
+            for (const PixelBox& o : occluders_)
+                if (covered || o.contains(touched)) {
+                    covered = true;
+                    break;
+                }
+            if (covered) {
+                c.hidden = true;
+                continue;
+            }
+        }
+        if (!c.solid || (c.texture && (c.x1 - c.x0) * (c.y1 - c.y0) < kOpacityQueryArea)) continue;
+        Opacity o = OpacityOf(c.texture, &frameVertices_[c.firstVertex], c.vertexCount, c);
+        c.opaque = o.whole;
+        if (!occlusion_) continue;
+        PixelBox box = o.box.clippedTo(screen);
+        if (box.area() >= minOccluder) {
+            if (occluders_.size() < kMaxOccluders) {
+                occluders_.push_back(box);
+            } else {
+                auto smallest = std::min_element(occluders_.begin(), occluders_.end(),
+                                                 [](auto& a, auto& b) { return a.area() < b.area(); });
+                if (smallest->area() < box.area()) *smallest = box;
+            }
+        }
+    }
+    if (!clearPending_ || !occlusion_) return;
+    // Only what no opaque draw covers is cleared; when that is much of the screen, all of it is.
+    clearBoxes_ = Uncovered(occluders_, screen);
+    long long uncovered = 0;
+    for (const PixelBox& b : clearBoxes_) uncovered += b.area();
+    if (uncovered == 0)
+        clearPending_ = false;
+    else if (uncovered * 2 > screen.area() || clearBoxes_.size() > kMaxClearBoxes)
+        clearBoxes_.clear();
+}
+
+void SdlRenderBackend::SubmitBatch(SDL_Texture* texture, bool opaque, const Vertex* vertices, int vertexCount,
+                                   const int* indices, int indexCount) {
+    SDL_BlendMode blend = solidBlend_;
+    if (texture) {
+        auto it = textures_.find(texture);
+        blend = it != textures_.end() ? it->second.blend : SDL_BLENDMODE_BLEND;
+    }
+    if (opaque) blend = SDL_BLENDMODE_NONE;
+    if (texture)
+        SDL_SetTextureBlendMode(texture, blend);
+    else
+        SDL_SetRenderDrawBlendMode(renderer_, blend);
+    SDL_RenderGeometry(renderer_, texture, reinterpret_cast<const SDL_Vertex*>(vertices), vertexCount,
+                       indices, indexCount);
+    stats_.batches += 1;
+    if (keepCalls_ && !target_)
+        frameCalls_.push_back({texture, blend, std::vector<Vertex>(vertices, vertices + vertexCount),
+                               std::vector<int>(indices, indices + indexCount)});
+}
+
+void SdlRenderBackend::CountFill(const Command& c) {
+    const float w = static_cast<float>(widthPx_), h = static_cast<float>(heightPx_);
+    double area = 0;
+    const Vertex* v = &frameVertices_[c.firstVertex];
+    const int* idx = &frameIndices_[c.firstIndex];
+    for (int i = 0; i + 2 < c.indexCount; i += 3) {
+        const Vertex &a = v[idx[i]], &b = v[idx[i + 1]], &d = v[idx[i + 2]];
+        area += ClippedTriangleArea(a.x, a.y, b.x, b.y, d.x, d.y, w, h);
+    }
+    stats_.pixelsFilled += area;
+    if (!c.opaque) stats_.pixelsBlended += area;
+}
+
+void SdlRenderBackend::SubmitFrame() {
+    if (clearPending_) {
+        SDL_SetRenderDrawColor(renderer_, ColorByte(clearColor_.r), ColorByte(clearColor_.g),
+                               ColorByte(clearColor_.b), 255);
+        if (clearBoxes_.empty()) {
+            SDL_RenderClear(renderer_);
+            frameCleared_ = true;
+            stats_.clears += 1;
+            if (countFill_) stats_.pixelsFilled += static_cast<double>(widthPx_) * heightPx_;
+        } else {
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            for (const PixelBox& b : clearBoxes_) {
+                frameClearBoxes_.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+                if (countFill_) stats_.pixelsFilled += static_cast<double>(b.area());
+            }
+            SDL_RenderFillRects(renderer_, frameClearBoxes_.data(),
+                                static_cast<int>(frameClearBoxes_.size()));
+            stats_.clearBoxes += static_cast<int>(clearBoxes_.size());
+        }
+        clearPending_ = false;
+    }
+    // Runs of visible draws with the same texture and blending go out as one call; their vertices are
+    // already side by side in the frame's array.
+    size_t k = 0;
+    while (k < commands_.size()) {
+        const Command& first = commands_[k];
+        if (first.hidden) {
+            ++stats_.hidden;
+            ++k;
+            continue;
+        }
+        scratchIndices_.clear();
+        size_t end = k;
+        while (end < commands_.size() && !commands_[end].hidden && commands_[end].texture == first.texture &&
+               commands_[end].opaque == first.opaque &&
+               commands_[end].firstVertex + commands_[end].vertexCount - first.firstVertex <= 65536) {
+            const Command& c = commands_[end];
+            const int shift = c.firstVertex - first.firstVertex;
+            for (int i = 0; i < c.indexCount; ++i)
+                scratchIndices_.push_back(frameIndices_[c.firstIndex + i] + shift);
+            if (c.opaque) ++stats_.opaqueDraws;
+            if (countFill_) CountFill(c);
+            ++end;
+        }
+        const Command& last = commands_[end - 1];
+        SubmitBatch(first.texture, first.opaque, &frameVertices_[first.firstVertex],
+                    last.firstVertex + last.vertexCount - first.firstVertex, scratchIndices_.data(),
+                    static_cast<int>(scratchIndices_.size()));
+        k = end;
+    }
+    commands_.clear();
+    frameVertices_.clear();
+    frameIndices_.clear();
 }
 
 void SdlRenderBackend::Flush() {
+    if (target_) {
+        FlushTargetBatch();
+        return;
+    }
+    if (commands_.empty() && !clearPending_) return;
+    ResolveFrame();
+    SubmitFrame();
+}
+
+void SdlRenderBackend::FlushTargetBatch() {
     if (vertices_.empty()) return;
-    SDL_RenderGeometry(renderer_, batchTexture_, reinterpret_cast<const SDL_Vertex*>(vertices_.data()),
-                       static_cast<int>(vertices_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
-    stats_.batches += 1;
+    SubmitBatch(batchTexture_, batchOpaque_, vertices_.data(), static_cast<int>(vertices_.size()),
+                indices_.data(), static_cast<int>(indices_.size()));
     vertices_.clear();
     indices_.clear();
 }
 
 void SdlRenderBackend::EndFrame(bool present) {
+    if (target_) EndTarget();
     Flush();
-    batchTexture_ = nullptr;
+    keptCleared_ = frameCleared_;
+    keptClearBoxes_.swap(frameClearBoxes_);
+    frameClearBoxes_.clear();
+    if (keepCalls_) keptCalls_.swap(frameCalls_);
+    frameCalls_.clear();
     if (present)
         SDL_RenderPresent(renderer_);
     else
@@ -107,13 +379,35 @@ SDL_Texture* SdlRenderBackend::CreateTexture(SDL_Surface* surface) {
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    textures_[t] = {SDL_BLENDMODE_BLEND, std::make_shared<OpaqueTexels>(OpaqueTexels::FromSurface(surface))};
     return t;
 }
 
 void SdlRenderBackend::DestroyTexture(SDL_Texture* texture) {
     if (!texture) return;
-    if (texture == batchTexture_) Flush();
-    if (texture == batchTexture_) batchTexture_ = nullptr;
+    if (texture == batchTexture_) {
+        FlushTargetBatch();
+        batchTexture_ = nullptr;
+    }
+    // Draws of this frame still waiting for it go out first.
+    for (const Command& c : commands_)
+        if (c.texture == texture) {
+            SDL_Texture* target = target_;
+            if (target) SDL_SetRenderTarget(renderer_, nullptr);
+            target_ = nullptr;
+            ResolveFrame();
+            SubmitFrame();
+            target_ = target;
+            if (target) SDL_SetRenderTarget(renderer_, target);
+            break;
+        }
+    // Kept calls must not point at a texture that is gone; a replay then lacks them (see droppedCalls).
+    for (std::vector<DrawCall>* calls : {&frameCalls_, &keptCalls_}) {
+        const size_t before = calls->size();
+        std::erase_if(*calls, [texture](const DrawCall& c) { return c.texture == texture; });
+        droppedCalls_ += static_cast<int>(before - calls->size());
+    }
+    textures_.erase(texture);
     SDL_DestroyTexture(texture);
 }
 
@@ -127,37 +421,56 @@ SDL_Texture* SdlRenderBackend::CreateTarget(int widthPx, int heightPx) {
         return nullptr;
     }
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    textures_[t] = {};
     SetBlendMode(t, BlendMode::Premultiplied);
     return t;
 }
 
 bool SdlRenderBackend::BeginTarget(SDL_Texture* target) {
-    Flush();
+    if (target_) EndTarget();
+    // The screen's draws so far wait in the frame; only SDL's target changes.
     if (SDL_SetRenderTarget(renderer_, target) != 0) {
         Debug::LogError(std::string("Could not draw into a render target: ") + SDL_GetError());
+        SDL_SetRenderTarget(renderer_, nullptr);
         return false;
     }
+    target_ = target;
+    targetCover_.clear();
+    auto it = textures_.find(target);
+    if (it != textures_.end()) it->second.opaque.reset();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
     return true;
 }
 
 void SdlRenderBackend::EndTarget() {
-    Flush();
+    FlushTargetBatch();
     batchTexture_ = nullptr;
+    SDL_Texture* target = target_;
+    target_ = nullptr;
     SDL_SetRenderTarget(renderer_, nullptr);
+    int w = 0, h = 0;
+    auto it = textures_.find(target);
+    if (occlusion_ && it != textures_.end() && SDL_QueryTexture(target, nullptr, nullptr, &w, &h) == 0 &&
+        Covers(targetCover_, {0, 0, w, h}))
+        it->second.opaque = std::make_shared<OpaqueTexels>(OpaqueTexels::Full(w, h));
+    targetCover_.clear();
 }
 
 void SdlRenderBackend::SetBlendMode(SDL_Texture* texture, BlendMode mode) {
     if (!texture) return;
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     if (mode == BlendMode::Premultiplied && premultipliedSupported_) {
         SDL_BlendMode pm = SDL_ComposeCustomBlendMode(
             SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
             SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-        if (SDL_SetTextureBlendMode(texture, pm) == 0) return;
-        premultipliedSupported_ = false;  // the software renderer has no custom blending
+        if (SDL_SetTextureBlendMode(texture, pm) == 0)
+            blend = pm;
+        else
+            premultipliedSupported_ = false;  // the software renderer has no custom blending
     }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    if (blend == SDL_BLENDMODE_BLEND) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    textures_[texture].blend = blend;
 }
 
 SDL_Surface* SdlRenderBackend::ReadPixels() {

@@ -4,13 +4,18 @@
 //
 // Coordinates given to a backend are target pixels with the origin at the top left, y down (SDL's).
 // Everything is drawn as textured, vertex-coloured triangles; a null texture means plain colour.
+#include <SDL_blendmode.h>
+#include <SDL_rect.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/assets/sprite.h"
 #include "platform/core/math.h"
+#include "platform/render/fill_plan.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -49,6 +54,14 @@ struct FrameStats {
     int culled = 0;   // renderers outside the camera's view
     int renderersDrawn = 0;
     int uiElementsDrawn = 0;
+    int clears = 0;       // whole-screen clears (none when opaque draws cover most of the screen)
+    int clearBoxes = 0;   // boxes cleared instead: the parts of the screen no opaque draw covers
+    int hidden = 0;       // draws left out because an opaque draw above covers them (or off screen)
+    int opaqueDraws = 0;  // draws made without blending
+    // Screen pixels written this frame (the clear included) and how many of them were blended; counted
+    // only while fill counting is on (see SdlRenderBackend::SetCountFill).
+    double pixelsFilled = 0;
+    double pixelsBlended = 0;
 };
 
 // How a texture mixes with what is below it.
@@ -134,6 +147,13 @@ class NullRenderBackend : public RenderBackend {
 };
 
 // Draws with an SDL_Renderer; owns it when asked to.
+//
+// The screen's draws of a frame are kept until the frame is flushed, so that the frame writes fewer
+// pixels with the same picture: a draw that a later opaque draw hides is left out, only the part of the
+// screen that no opaque draw covers is cleared (nothing when they cover all of it), and opaque draws are
+// made without blending. A texture's opaque texels are read from its pixels at upload; a render target
+// counts as opaque when opaque draws covered all of it. Draws into a render target go out as they come.
+// On SDL's software renderer only the blending is saved (its rasteriser leaves seams).
 class SdlRenderBackend : public RenderBackend {
   public:
     SdlRenderBackend(SDL_Renderer* renderer, bool ownsRenderer);
@@ -154,13 +174,93 @@ class SdlRenderBackend : public RenderBackend {
     void SetBlendMode(SDL_Texture* texture, BlendMode mode) override;
     SDL_Surface* ReadPixels() override;
 
+    // Leaving out hidden draws and the covered clear, and opaque draws without blending (on by default);
+    // off, every frame is drawn as submitted (for comparing pictures and fill).
+    void SetFillSaving(bool on) { fillSaving_ = on; }
+    bool fillSaving() const { return fillSaving_; }
+    // Counts the screen pixels each frame writes into stats().pixelsFilled and pixelsBlended.
+    void SetCountFill(bool on) { countFill_ = on; }
+    // Whether every texel of the texture is opaque.
+    bool IsOpaque(SDL_Texture* texture) const;
+
+    // One call into SDL's drawing as the last flushed frame made it, for replaying the same work bare.
+    struct DrawCall {
+        SDL_Texture* texture;
+        SDL_BlendMode blend;  // the texture's (or, without one, the renderer's) blend mode for the call
+        std::vector<Vertex> vertices;
+        std::vector<int> indices;
+    };
+    // Keeps the calls of every screen frame (the last frame's replace the ones before); off by default.
+    void SetKeepDrawCalls(bool on) { keepCalls_ = on; }
+    const std::vector<DrawCall>& lastDrawCalls() const { return keptCalls_; }
+    // Kept calls removed because their texture was destroyed (a replay of those frames does less).
+    int droppedCalls() const { return droppedCalls_; }
+    // Whether the last flushed frame cleared the whole screen, the boxes it cleared instead, and its
+    // clear colour.
+    bool lastFrameCleared() const { return keptCleared_; }
+    const std::vector<SDL_Rect>& lastFrameClearBoxes() const { return keptClearBoxes_; }
+    Color clearColor() const { return clearColor_; }
+
   private:
+    struct TextureInfo {
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;  // how it draws when not known to be opaque
+        std::shared_ptr<const OpaqueTexels> opaque;
+    };
+    // One screen draw of the frame: its vertices and indices in the frame's arrays.
+    struct Command {
+        SDL_Texture* texture;
+        int firstVertex, vertexCount, firstIndex, indexCount;
+        float x0, y0, x1, y1;  // bounds in target pixels
+        bool solid;            // every vertex at full alpha
+        bool hidden = false;
+        bool opaque = false;
+    };
+    // Whether a draw writes only opaque pixels, and the box of pixels it surely writes opaque.
+    struct Opacity {
+        bool whole = false;
+        PixelBox box;
+    };
+    Opacity OpacityOf(SDL_Texture* texture, const Vertex* v, int vertexCount, const Command& bounds) const;
+    void ResolveFrame();
+    void SubmitFrame();
+    void SubmitBatch(SDL_Texture* texture, bool opaque, const Vertex* vertices, int vertexCount,
+                     const int* indices, int indexCount);
+    void FlushTargetBatch();
+    void CountFill(const Command& c);
+
     SDL_Renderer* renderer_;
     bool ownsRenderer_;
     bool premultipliedSupported_ = true;
+    SDL_BlendMode solidBlend_ = SDL_BLENDMODE_NONE;  // the renderer's blend mode for untextured draws
+    std::unordered_map<SDL_Texture*, TextureInfo> textures_;
+    bool fillSaving_ = true;
+    bool occlusion_ = true;  // whether draws may hide others and the clear (not on SDL's software renderer)
+    bool countFill_ = false;
+
+    // The screen frame being gathered.
+    int widthPx_ = 0, heightPx_ = 0;
+    Color clearColor_;
+    bool clearPending_ = false;
+    std::vector<Command> commands_;
+    std::vector<Vertex> frameVertices_;
+    std::vector<int> frameIndices_;
+    std::vector<PixelBox> occluders_;
+    std::vector<PixelBox> clearBoxes_;  // what to clear when not the whole screen
+    std::vector<int> scratchIndices_;
+
+    // Drawing into a render target: batched as it comes.
+    SDL_Texture* target_ = nullptr;
+    std::vector<PixelBox> targetCover_;
     SDL_Texture* batchTexture_ = nullptr;
+    bool batchOpaque_ = false;
     std::vector<Vertex> vertices_;
     std::vector<int> indices_;
+
+    bool keepCalls_ = false;
+    std::vector<DrawCall> keptCalls_, frameCalls_;
+    bool keptCleared_ = false, frameCleared_ = false;
+    std::vector<SDL_Rect> keptClearBoxes_, frameClearBoxes_;
+    int droppedCalls_ = 0;
 };
 
 }  // namespace engine

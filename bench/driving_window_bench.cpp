@@ -1,0 +1,116 @@
+// A frame while the cars drive on the busiest level (level 12), in a 1080 x 1920 window, as the player's
+// loop runs it: events, update, draw and present. The floor, in the same run: the very draw calls the
+// game made in that frame, replayed bare with plain SDL calls and presented. Each game frame is followed
+// by the replay of its own calls, so load from other processes falls on both alike; the medians count.
+// Every other frame is drawn as submitted (no fill saving), for the figure before it, against its own
+// replay. The pixel fill (pixels written per frame, the clear included) of the same frames drawn both
+// ways is counted separately, so that counting costs no frame time.
+//   Needs a display (make bench runs it under xvfb-run when there is none).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "level_window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1080, kHeight = 1920;
+constexpr int kFillFrames = 20;    // driving frames whose fill is counted both ways
+constexpr int kTimedFrames = 160;  // driving frames timed (half of them without fill saving)
+constexpr double kFrameBudgetMs = 1000.0 / 60;
+
+double Ms(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+void Figure(const char* label, double value, double floor, const char* unit) {
+    if (value <= 0 || floor <= 0) {
+        std::printf("%s: not measured\n", label);
+        return;
+    }
+    std::printf("%s: %.3f %s (floor %.3f %s, ratio %.2f)\n", label, value, unit, floor, unit, value / floor);
+}
+
+}  // namespace
+
+int main() {
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+        std::printf("driving frame, level 12: not measured (no display; run under xvfb-run)\n");
+        return 0;
+    }
+    bench::LevelWindow level(bench::kBusiestLevel, kWidth, kHeight);
+    if (!level.ok()) {
+        std::printf("driving frame, level 12: not measured (no window or level)\n");
+        return 1;
+    }
+    if (!level.PlayUntilAllDrive()) {
+        std::printf("driving frame, level 12: not measured (the cars never all drove)\n");
+        return 1;
+    }
+    engine::SdlRenderBackend& backend = level.backend();
+    engine::RenderModule& render = level.render();
+
+    // Pixel fill: each frame drawn again without presenting, as submitted and with fill saving.
+    double filled[2] = {0, 0}, blended[2] = {0, 0};
+    backend.SetCountFill(true);
+    render.SetPresentFrames(false);
+    for (int i = 0; i < kFillFrames; ++i) {
+        level.Frame();
+        for (int saving = 0; saving < 2; ++saving) {
+            backend.SetFillSaving(saving == 1);
+            render.Render();
+            filled[saving] += backend.stats().pixelsFilled / kFillFrames;
+            blended[saving] += backend.stats().pixelsBlended / kFillFrames;
+        }
+    }
+    backend.SetFillSaving(true);
+    backend.SetCountFill(false);
+    render.SetPresentFrames(true);
+
+    std::vector<double> ours[2], floor[2], game;
+    int over = 0, skipped = 0, frames = 0;
+    backend.SetKeepDrawCalls(true);
+    for (int i = 0; i < kTimedFrames && level.DrivingCars() == level.cars(); ++i) {
+        const int saving = i % 2 == 0;
+        backend.SetFillSaving(saving);
+        const int dropped = backend.droppedCalls();
+        auto t0 = Clock::now();
+        level.Frame();
+        const double ms = Ms(t0);
+        // A texture destroyed after its draw leaves the replay short: such a frame is left out.
+        if (backend.droppedCalls() != dropped) {
+            ++skipped;
+            continue;
+        }
+        const bench::RecordedFrame calls = bench::Record(backend);
+        t0 = Clock::now();
+        bench::LevelWindow::PollEvents();
+        bench::ReplayBare(level.renderer(), calls, true);
+        floor[saving].push_back(Ms(t0));
+        ours[saving].push_back(ms);
+        if (saving) {
+            game.push_back(ms);
+            over += ms > kFrameBudgetMs;
+        }
+        ++frames;
+    }
+    backend.SetKeepDrawCalls(false);
+    backend.SetFillSaving(true);
+
+    Figure("driving frame, level 12 (1080x1920 window)", bench::Median(ours[1]), bench::Median(floor[1]),
+           "ms");
+    Figure("driving frame drawn as submitted, level 12 (1080x1920 window)", bench::Median(ours[0]),
+           bench::Median(floor[0]), "ms");
+    Figure("pixels written per driving frame, level 12 (1080x1920), against the frame drawn as submitted",
+           filled[1] / 1e6, filled[0] / 1e6, "Mpx");
+    Figure("pixels blended per driving frame, level 12 (1080x1920), against the frame drawn as submitted",
+           blended[1] / 1e6, blended[0] / 1e6, "Mpx");
+    std::printf(
+        "(renderer: %s; %d frames timed while all cars drove, %zu with fill saving, %d of them over "
+        "16.7 ms; %d left out)\n",
+        level.RendererName().c_str(), frames, game.size(), over, skipped);
+    return 0;
+}

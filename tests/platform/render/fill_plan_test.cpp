@@ -1,0 +1,253 @@
+// Writing fewer pixels for the same picture: which screen pixels an opaque draw surely writes, whether
+// boxes cover an area, which texels of an image are opaque, and the SDL backend leaving out the clear and
+// the draws that opaque draws above hide, without changing a pixel.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/render/fill_plan.h"
+#include "platform/render/render_backend.h"
+
+using namespace engine;
+
+namespace {
+
+TEST(FillPlan, PixelsSurelyInsideKeepsOnlyPixelsWhoseCentresAreInside) {
+    struct Case {
+        float x0, y0, x1, y1;
+        PixelBox want;
+    } cases[] = {
+        {0, 0, 10, 20, {0, 0, 10, 20}},
+        {0.5f, 0.5f, 9.5f, 9.5f, {1, 1, 9, 9}},  // centres on the edges are not sure
+        {0.49f, 0, 9.51f, 1, {0, 0, 10, 1}},     // just beyond them they are
+        {-5, -5, 3.2f, 2.7f, {-5, -5, 3, 3}},    // off-screen parts stay; callers clip
+        {2.6f, 0, 3.4f, 4, {3, 0, 3, 4}},        // narrower than a pixel's centre spacing: empty
+    };
+    for (const Case& c : cases) {
+        PixelBox got = PixelsSurelyInside(c.x0, c.y0, c.x1, c.y1);
+        if (c.want.empty())
+            EXPECT_TRUE(got.empty()) << c.x0 << "," << c.x1;
+        else
+            EXPECT_EQ(got, c.want) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+    }
+}
+
+TEST(FillPlan, CoversNeedsEveryPixelOfTheArea) {
+    const PixelBox area{0, 0, 100, 200};
+    struct Case {
+        const char* what;
+        std::vector<PixelBox> boxes;
+        bool covers;
+    } cases[] = {
+        {"nothing", {}, false},
+        {"one box larger than the area", {{-5, -5, 120, 250}}, true},
+        {"top and bottom halves", {{0, 0, 100, 100}, {0, 100, 100, 200}}, true},
+        {"halves with a row between them", {{0, 0, 100, 99}, {0, 100, 100, 200}}, false},
+        {"left and right overlapping, staggered", {{0, 0, 60, 200}, {40, -10, 100, 210}}, true},
+        {"a column missing at the right", {{0, 0, 99, 200}}, false},
+        {"three strips and a patch over the hole",
+         {{0, 0, 100, 50}, {0, 60, 100, 200}, {0, 40, 30, 70}, {30, 45, 100, 65}},
+         true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Covers(c.boxes, area), c.covers) << c.what;
+        // What is left uncovered: boxes inside the area, none overlapping a box or another, which
+        // together with the boxes make up the whole area.
+        const std::vector<PixelBox> gaps = Uncovered(c.boxes, area);
+        EXPECT_EQ(gaps.empty(), c.covers) << c.what;
+        std::vector<PixelBox> all = c.boxes;
+        all.insert(all.end(), gaps.begin(), gaps.end());
+        EXPECT_TRUE(Covers(all, area)) << c.what;
+        for (size_t i = 0; i < gaps.size(); ++i) {
+            EXPECT_TRUE(area.contains(gaps[i])) << c.what;
+            for (const PixelBox& b : c.boxes) EXPECT_TRUE(gaps[i].clippedTo(b).empty()) << c.what;
+            for (size_t j = i + 1; j < gaps.size(); ++j)
+                EXPECT_TRUE(gaps[i].clippedTo(gaps[j]).empty()) << c.what;
+        }
+    }
+    // A gap across strips of different edges stays one box.
+    EXPECT_EQ(Uncovered({{0, 0, 60, 50}, {40, 0, 100, 50}, {0, 60, 100, 200}}, area),
+              (std::vector<PixelBox>{{0, 50, 100, 60}}));
+}
+
+// An RGBA image: rows [opaqueFrom, opaqueTo) opaque, the rest half transparent; one transparent texel
+// at (hole, holeRow) when hole >= 0.
+SDL_Surface* BandImage(int w, int h, int opaqueFrom, int opaqueTo, int hole = -1, int holeRow = 0,
+                       Uint8 shade = 40) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < w; ++x) {
+            const Uint8 a = (y >= opaqueFrom && y < opaqueTo && !(x == hole && y == holeRow)) ? 255 : 128;
+            row[x] = SDL_MapRGBA(s->format, 200, shade, shade, a);
+        }
+    }
+    return s;
+}
+
+TEST(FillPlan, OpaqueTexelsFindTheOpaqueBandOfTheColumnsAsked) {
+    SDL_Surface* s = BandImage(8, 10, 2, 8, /*hole*/ 6, /*holeRow*/ 4);
+    OpaqueTexels t = OpaqueTexels::FromSurface(s);
+    SDL_FreeSurface(s);
+    EXPECT_FALSE(t.full());
+    EXPECT_FALSE(t.none());
+    auto band = [&](int x0, int x1, int y0, int y1) {
+        OpaqueTexels::Band b = t.OpaqueRows(x0, x1, y0, y1);
+        return std::vector<int>{b.first, b.last};
+    };
+    EXPECT_EQ(band(0, 6, 0, 10), (std::vector<int>{2, 8}));  // left of the hole: the whole band
+    EXPECT_EQ(band(0, 8, 0, 10), (std::vector<int>{5, 8}));  // across it: the longer part below
+    EXPECT_EQ(band(0, 4, 3, 6), (std::vector<int>{3, 6}));   // only the rows asked
+    EXPECT_EQ(band(0, 4, 8, 10)[1] - band(0, 4, 8, 10)[0], 0);
+
+    SDL_Surface* opaque = BandImage(4, 4, 0, 4);
+    EXPECT_TRUE(OpaqueTexels::FromSurface(opaque).full());
+    SDL_FreeSurface(opaque);
+    SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 24, SDL_PIXELFORMAT_RGB24);
+    EXPECT_TRUE(OpaqueTexels::FromSurface(rgb).full());  // no alpha channel at all
+    SDL_FreeSurface(rgb);
+}
+
+// A GL renderer (software GL on the offscreen video driver) on a hidden 256 x 256 window: the same frame
+// drawn with fill saving on and off. (SDL's own software renderer saves only blending; see the level test.)
+class FillBackend : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window_ = SDL_CreateWindow("fill", 0, 0, kSide, kSide, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        SDL_Renderer* r =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!r) GTEST_SKIP() << "no GL renderer: " << SDL_GetError();
+        backend_ = std::make_unique<SdlRenderBackend>(r, true);
+        backend_->SetCountFill(true);
+        SDL_Surface* opaque = BandImage(16, 16, 0, 16);
+        SDL_Surface* halfOpaque = BandImage(16, 16, 0, 8);
+        SDL_Surface* light = BandImage(16, 16, 0, 16, -1, 0, 255);
+        opaque_ = backend_->CreateTexture(opaque);
+        halfOpaque_ = backend_->CreateTexture(halfOpaque);
+        light_ = backend_->CreateTexture(light);
+        SDL_FreeSurface(opaque);
+        SDL_FreeSurface(halfOpaque);
+        SDL_FreeSurface(light);
+    }
+    void TearDown() override {
+        backend_.reset();
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+
+    static void Quad(Vertex v[4], float x0, float y0, float x1, float y1, Uint8 alpha = 255) {
+        v[0] = {x0, y0, 255, 255, 255, alpha, 0, 0};
+        v[1] = {x1, y0, 255, 255, 255, alpha, 1, 0};
+        v[2] = {x1, y1, 255, 255, 255, alpha, 1, 1};
+        v[3] = {x0, y1, 255, 255, 255, alpha, 0, 1};
+    }
+    void Draw(SDL_Texture* t, float x0, float y0, float x1, float y1, Uint8 alpha = 255) {
+        Vertex v[4];
+        Quad(v, x0, y0, x1, y1, alpha);
+        backend_->DrawQuad(t, v, {});
+    }
+    // Runs the frame and returns its pixels.
+    template <typename F>
+    std::vector<Uint8> Frame(bool saving, F&& draws) {
+        backend_->SetFillSaving(saving);
+        backend_->BeginFrame(kSide, kSide, Color::FromBytes(0, 0, 255));
+        draws();
+        backend_->Flush();
+        stats_ = backend_->stats();
+        SDL_Surface* s = backend_->ReadPixels();
+        std::vector<Uint8> px;
+        if (s) {
+            for (int y = 0; y < s->h; ++y) {
+                const Uint8* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+                px.insert(px.end(), row, row + s->w * 4);
+            }
+            SDL_FreeSurface(s);
+        }
+        backend_->EndFrame(false);
+        return px;
+    }
+
+    static constexpr int kSide = 256;
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<SdlRenderBackend> backend_;
+    SDL_Texture* opaque_ = nullptr;
+    SDL_Texture* halfOpaque_ = nullptr;
+    SDL_Texture* light_ = nullptr;
+    FrameStats stats_;
+};
+
+TEST_F(FillBackend, OpaqueCoverDropsTheClearAndHiddenDrawsButKeepsWhatShowsThrough) {
+    auto scene = [&] {
+        Draw(halfOpaque_, 40, 40, 120, 120);   // hidden below the ground
+        Draw(opaque_, 0, 0, kSide, kSide);     // the ground: the whole screen
+        Draw(opaque_, 24, 24, 120, 64);        // hidden below the opaque top half drawn next
+        Draw(halfOpaque_, 16, 16, 144, 144);   // top half opaque, bottom half blended over the ground
+        Draw(light_, 32, 160, 240, 240, 100);  // a translucent panel
+        Draw(opaque_, 80, 160, 200, 240);      // over the translucent panel: drawn
+    };
+    const std::vector<Uint8> before = Frame(false, scene);
+    const FrameStats all = stats_;
+    const std::vector<Uint8> after = Frame(true, scene);
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(before == after) << "the saved frame must look the same";
+
+    EXPECT_EQ(all.clears, 1);
+    EXPECT_EQ(all.hidden, 0);
+    EXPECT_EQ(stats_.clears, 0) << "the ground covers the screen";
+    EXPECT_EQ(stats_.hidden, 2) << "the draws below the ground and below the opaque half";
+    EXPECT_EQ(stats_.opaqueDraws, 2) << "the ground and the top box; the half-opaque image blends";
+    EXPECT_LT(stats_.pixelsFilled, all.pixelsFilled - kSide * kSide);
+    EXPECT_LT(stats_.pixelsBlended, all.pixelsBlended / 2);
+
+    // The translucent panel still shows the ground through it: green and blue between the ground's
+    // and its own.
+    const auto green = [&](int x, int y) { return after[(y * kSide + x) * 4 + 1]; };
+    EXPECT_EQ(green(4, 250), 40);
+    EXPECT_GT(green(40, 200), 40);
+    EXPECT_LT(green(40, 200), 255);
+}
+
+TEST_F(FillBackend, OnlyWhatNoOpaqueDrawCoversIsCleared) {
+    auto scene = [&] {
+        Draw(opaque_, 0, 0, kSide, kSide - 1);  // one row short
+        Draw(halfOpaque_, 0, 0, kSide, kSide);  // its bottom half blends over that row
+    };
+    const std::vector<Uint8> before = Frame(false, scene);
+    const double plainFill = stats_.pixelsFilled;
+    const std::vector<Uint8> after = Frame(true, scene);
+    EXPECT_TRUE(before == after);
+    EXPECT_EQ(stats_.clears, 0);
+    EXPECT_EQ(stats_.clearBoxes, 1);
+    EXPECT_DOUBLE_EQ(plainFill - stats_.pixelsFilled, kSide * (kSide - 1)) << "the clear of all but a row";
+}
+
+TEST_F(FillBackend, RenderTargetCoveredByOpaqueDrawsCountsAsOpaque) {
+    SDL_Texture* layer = backend_->CreateTarget(128, 128);
+    ASSERT_NE(layer, nullptr);
+    auto bake = [&](bool cover) {
+        ASSERT_TRUE(backend_->BeginTarget(layer));
+        Draw(opaque_, 0, 0, 128, cover ? 128 : 127);
+        backend_->EndTarget();
+    };
+    bake(true);
+    EXPECT_TRUE(backend_->IsOpaque(layer));
+    bake(false);
+    EXPECT_FALSE(backend_->IsOpaque(layer)) << "a row left transparent";
+    bake(true);
+    auto scene = [&] {
+        Draw(halfOpaque_, 0, 0, 120, 120);
+        Draw(layer, 0, 0, kSide, kSide);
+    };
+    const std::vector<Uint8> before = Frame(false, scene);
+    const std::vector<Uint8> after = Frame(true, scene);
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(stats_.clears, 0);
+    EXPECT_EQ(stats_.hidden, 1);
+    backend_->DestroyTexture(layer);
+}
+
+}  // namespace
