@@ -179,6 +179,42 @@ OpaqueTexels OpaqueTexels::FromSurface(SDL_Surface* s) {
     return t;
 }
 
+OpaqueTexels OpaqueTexels::FromBoxes(int width, int height, const std::vector<PixelBox>& boxes) {
+    OpaqueTexels t;
+    t.width_ = std::max(width, 0);
+    t.height_ = std::max(height, 0);
+    const PixelBox area{0, 0, t.width_, t.height_};
+    if (area.empty()) return t;
+    if (Covers(boxes, area)) {
+        t.full_ = true;
+        return t;
+    }
+    std::vector<PixelBox> in;
+    for (const PixelBox& b : boxes)
+        if (PixelBox c = b.clippedTo(area); !c.empty()) in.push_back(c);
+    if (in.empty()) return t;
+    std::sort(in.begin(), in.end(), [](const PixelBox& a, const PixelBox& b) { return a.x0 < b.x0; });
+    t.rowStart_.reserve(t.height_ + 1);
+    for (int y = 0; y < t.height_; ++y) {
+        t.rowStart_.push_back(static_cast<int32_t>(t.runs_.size()));
+        // The boxes on this row, left to right, merged where they touch.
+        int start = 0, end = -1;
+        for (const PixelBox& b : in) {
+            if (y < b.y0 || y >= b.y1) continue;
+            if (end >= b.x0) {
+                end = std::max(end, b.x1);
+                continue;
+            }
+            if (end > start) t.runs_.push_back({start, end});
+            start = b.x0;
+            end = b.x1;
+        }
+        if (end > start) t.runs_.push_back({start, end});
+    }
+    t.rowStart_.push_back(static_cast<int32_t>(t.runs_.size()));
+    return t;
+}
+
 bool OpaqueTexels::RowOpaque(int y, int x0, int x1) const {
     if (full_) return true;
     if (runs_.empty()) return false;

@@ -41,6 +41,8 @@ class OpaqueTexels {
     static OpaqueTexels Full(int width, int height);
     // From the pixels about to be uploaded. A format whose alpha cannot be read counts as not opaque.
     static OpaqueTexels FromSurface(SDL_Surface* surface);
+    // The texels inside any of the boxes (what opaque draws into a render target covered).
+    static OpaqueTexels FromBoxes(int width, int height, const std::vector<PixelBox>& boxes);
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -110,11 +110,16 @@ void SdlRenderBackend::BeginFrame(int widthPx, int heightPx, Color clear) {
 }
 
 SdlRenderBackend::Opacity SdlRenderBackend::OpacityOf(SDL_Texture* texture, const Vertex* v, int vertexCount,
-                                                      const Command& c) const {
+                                                      const Command& c, int areaW, int areaH) const {
     Opacity o;
     if (!c.solid) return o;
     const bool rect = IsUprightRect(v, vertexCount, c.indexCount);
-    const PixelBox all = rect ? PixelsSurelyInside(c.x0, c.y0, c.x1, c.y1) : PixelBox{};
+    const float W = static_cast<float>(areaW), H = static_cast<float>(areaH);
+    // The part of the draw inside the target: only its pixels are written.
+    const float x0 = std::max(c.x0, 0.0f), x1 = std::min(c.x1, W), y0 = std::max(c.y0, 0.0f),
+                y1 = std::min(c.y1, H);
+    if (x1 <= x0 || y1 <= y0) return o;
+    const PixelBox all = rect ? PixelsSurelyInside(x0, y0, x1, y1) : PixelBox{};
     if (!texture) {
         o.whole = true;
         o.box = all;
@@ -128,21 +133,32 @@ SdlRenderBackend::Opacity SdlRenderBackend::OpacityOf(SDL_Texture* texture, cons
         o.box = all;
         return o;
     }
-    // The texels a linear filter may read for the drawn part of the texture.
-    float u0 = v[0].u, u1 = v[0].u, v0 = v[0].v, v1 = v[0].v;
-    for (int i = 1; i < vertexCount; ++i) {
-        u0 = std::min(u0, v[i].u);
-        u1 = std::max(u1, v[i].u);
-        v0 = std::min(v0, v[i].v);
-        v1 = std::max(v1, v[i].v);
+    const float tw = static_cast<float>(t.width()), th = static_cast<float>(t.height());
+    // The texture coordinates of the pixel centres the draw writes: of the clipped rectangle, or of
+    // the whole draw when it is not an upright rectangle.
+    float s0, s1, r0, r1;  // in texels
+    if (rect && v[1].x != v[0].x && v[3].y != v[0].y) {
+        auto uAt = [&](float x) { return v[0].u + (x - v[0].x) / (v[1].x - v[0].x) * (v[1].u - v[0].u); };
+        auto vAt = [&](float y) { return v[0].v + (y - v[0].y) / (v[3].y - v[0].y) * (v[3].v - v[0].v); };
+        const float cx0 = std::min(x0 + 0.5f, x1), cx1 = std::max(x1 - 0.5f, x0);
+        const float cy0 = std::min(y0 + 0.5f, y1), cy1 = std::max(y1 - 0.5f, y0);
+        s0 = uAt(cx0) * tw, s1 = uAt(cx1) * tw, r0 = vAt(cy0) * th, r1 = vAt(cy1) * th;
+    } else {
+        float u0 = v[0].u, u1 = v[0].u, w0 = v[0].v, w1 = v[0].v;
+        for (int i = 1; i < vertexCount; ++i) {
+            u0 = std::min(u0, v[i].u);
+            u1 = std::max(u1, v[i].u);
+            w0 = std::min(w0, v[i].v);
+            w1 = std::max(w1, v[i].v);
+        }
+        s0 = u0 * tw, s1 = u1 * tw, r0 = w0 * th, r1 = w1 * th;
     }
-    const float w = static_cast<float>(t.width()), h = static_cast<float>(t.height());
-    int tx0 = static_cast<int>(std::floor(u0 * w - 0.5f)), tx1 = static_cast<int>(std::ceil(u1 * w + 0.5f));
-    int ty0 = static_cast<int>(std::floor(v0 * h - 0.5f)), ty1 = static_cast<int>(std::ceil(v1 * h + 0.5f));
-    tx0 = std::max(tx0, 0);
-    ty0 = std::max(ty0, 0);
-    tx1 = std::min(tx1, t.width());
-    ty1 = std::min(ty1, t.height());
+    if (s0 > s1) std::swap(s0, s1);
+    if (r0 > r1) std::swap(r0, r1);
+    // A linear filter at texel coordinate s reads texels floor(s - 0.5) and the one after.
+    auto firstTap = [](float s) { return static_cast<int>(std::floor(s - 0.5f)); };
+    const int tx0 = std::max(firstTap(s0), 0), tx1 = std::min(firstTap(s1) + 2, t.width());
+    const int ty0 = std::max(firstTap(r0), 0), ty1 = std::min(firstTap(r1) + 2, t.height());
     OpaqueTexels::Band band = t.OpaqueRows(tx0, tx1, ty0, ty1);
     if (band.last <= band.first) return o;
     if (band.first == ty0 && band.last == ty1) {
@@ -154,13 +170,13 @@ SdlRenderBackend::Opacity SdlRenderBackend::OpacityOf(SDL_Texture* texture, cons
     // Only a band of rows is opaque: the screen rows whose every filter tap falls inside it.
     const float lo = band.first == 0 ? -1e9f : band.first + 0.5f;
     const float hi = band.last == t.height() ? 1e9f : band.last - 0.5f;
-    const float va = v[0].v * h, vb = v[3].v * h;  // texel rows at the top and bottom edges
+    const float va = v[0].v * th, vb = v[3].v * th;  // texel rows at the top and bottom edges
     auto yAt = [&](float row) { return v[0].y + (row - va) / (vb - va) * (v[3].y - v[0].y); };
     float ya = yAt(std::max(lo, std::min(va, vb))), yb = yAt(std::min(hi, std::max(va, vb)));
     if (ya > yb) std::swap(ya, yb);
-    ya = std::max(ya, c.y0);
-    yb = std::min(yb, c.y1);
-    if (yb > ya) o.box = PixelsSurelyInside(c.x0, ya, c.x1, yb);
+    ya = std::max(ya, y0);
+    yb = std::min(yb, y1);
+    if (yb > ya) o.box = PixelsSurelyInside(x0, ya, x1, yb);
     return o;
 }
 
@@ -184,7 +200,8 @@ void SdlRenderBackend::DrawTriangles(SDL_Texture* texture, const Vertex* vertice
 
     if (target_) {
         // Into a render target: out as it comes, and what it covers opaque is noted for the target.
-        Opacity o = fillSaving_ ? OpacityOf(texture, vertices, vertexCount, c) : Opacity{};
+        Opacity o =
+            fillSaving_ ? OpacityOf(texture, vertices, vertexCount, c, targetW_, targetH_) : Opacity{};
         if (!o.box.empty()) targetCover_.push_back(o.box);
         if (texture != batchTexture_ || o.whole != batchOpaque_ || vertices_.size() + vertexCount > 65536)
             FlushTargetBatch();
@@ -226,7 +243,8 @@ void SdlRenderBackend::ResolveFrame() {
             }
         }
         if (!c.solid || (c.texture && (c.x1 - c.x0) * (c.y1 - c.y0) < kOpacityQueryArea)) continue;
-        Opacity o = OpacityOf(c.texture, &frameVertices_[c.firstVertex], c.vertexCount, c);
+        Opacity o =
+            OpacityOf(c.texture, &frameVertices_[c.firstVertex], c.vertexCount, c, widthPx_, heightPx_);
         c.opaque = o.whole;
         if (!occlusion_) continue;
         PixelBox box = o.box.clippedTo(screen);
@@ -436,6 +454,7 @@ bool SdlRenderBackend::BeginTarget(SDL_Texture* target) {
     }
     target_ = target;
     targetCover_.clear();
+    if (SDL_QueryTexture(target, nullptr, nullptr, &targetW_, &targetH_) != 0) targetW_ = targetH_ = 0;
     auto it = textures_.find(target);
     if (it != textures_.end()) it->second.opaque.reset();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
@@ -451,9 +470,8 @@ void SdlRenderBackend::EndTarget() {
     SDL_SetRenderTarget(renderer_, nullptr);
     int w = 0, h = 0;
     auto it = textures_.find(target);
-    if (occlusion_ && it != textures_.end() && SDL_QueryTexture(target, nullptr, nullptr, &w, &h) == 0 &&
-        Covers(targetCover_, {0, 0, w, h}))
-        it->second.opaque = std::make_shared<OpaqueTexels>(OpaqueTexels::Full(w, h));
+    if (occlusion_ && it != textures_.end() && SDL_QueryTexture(target, nullptr, nullptr, &w, &h) == 0)
+        it->second.opaque = std::make_shared<OpaqueTexels>(OpaqueTexels::FromBoxes(w, h, targetCover_));
     targetCover_.clear();
 }
 

@@ -220,7 +220,9 @@ class SdlRenderBackend : public RenderBackend {
         bool whole = false;
         PixelBox box;
     };
-    Opacity OpacityOf(SDL_Texture* texture, const Vertex* v, int vertexCount, const Command& bounds) const;
+    // areaW x areaH: the size of what is drawn into (the screen or the render target).
+    Opacity OpacityOf(SDL_Texture* texture, const Vertex* v, int vertexCount, const Command& bounds,
+                      int areaW, int areaH) const;
     void ResolveFrame();
     void SubmitFrame();
     void SubmitBatch(SDL_Texture* texture, bool opaque, const Vertex* vertices, int vertexCount,
@@ -250,6 +252,7 @@ class SdlRenderBackend : public RenderBackend {
 
     // Drawing into a render target: batched as it comes.
     SDL_Texture* target_ = nullptr;
+    int targetW_ = 0, targetH_ = 0;
     std::vector<PixelBox> targetCover_;
     SDL_Texture* batchTexture_ = nullptr;
     bool batchOpaque_ = false;

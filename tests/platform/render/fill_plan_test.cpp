@@ -102,6 +102,13 @@ TEST(FillPlan, OpaqueTexelsFindTheOpaqueBandOfTheColumnsAsked) {
     EXPECT_EQ(band(0, 4, 3, 6), (std::vector<int>{3, 6}));   // only the rows asked
     EXPECT_EQ(band(0, 4, 8, 10)[1] - band(0, 4, 8, 10)[0], 0);
 
+    // What opaque draws covered in a render target: a row band, and a column left out below it.
+    OpaqueTexels boxes = OpaqueTexels::FromBoxes(10, 10, {{0, 0, 10, 4}, {0, 4, 6, 10}, {6, 4, 9, 10}});
+    EXPECT_FALSE(boxes.full());
+    EXPECT_EQ(boxes.OpaqueRows(0, 10, 0, 10).last, 4);
+    EXPECT_EQ(boxes.OpaqueRows(0, 9, 0, 10).last, 10);
+    EXPECT_TRUE(OpaqueTexels::FromBoxes(10, 10, {{0, 0, 10, 5}, {-3, 5, 12, 12}}).full());
+
     SDL_Surface* opaque = BandImage(4, 4, 0, 4);
     EXPECT_TRUE(OpaqueTexels::FromSurface(opaque).full());
     SDL_FreeSurface(opaque);
@@ -242,10 +249,23 @@ TEST_F(FillBackend, RenderTargetCoveredByOpaqueDrawsCountsAsOpaque) {
         Draw(halfOpaque_, 0, 0, 120, 120);
         Draw(layer, 0, 0, kSide, kSide);
     };
-    const std::vector<Uint8> before = Frame(false, scene);
-    const std::vector<Uint8> after = Frame(true, scene);
-    EXPECT_EQ(before, after);
+    std::vector<Uint8> before = Frame(false, scene);
+    std::vector<Uint8> after = Frame(true, scene);
+    EXPECT_TRUE(before == after);
     EXPECT_EQ(stats_.clears, 0);
+    EXPECT_EQ(stats_.clearBoxes, 0);
+    EXPECT_EQ(stats_.hidden, 1);
+
+    // A transparent row at the layer's bottom that falls off the screen hides nothing on it.
+    bake(false);
+    auto overhanging = [&] {
+        Draw(halfOpaque_, 0, 0, 120, 120);
+        Draw(layer, 0, 0, kSide, kSide + 8);
+    };
+    before = Frame(false, overhanging);
+    after = Frame(true, overhanging);
+    EXPECT_TRUE(before == after);
+    EXPECT_EQ(stats_.clears + stats_.clearBoxes, 0);
     EXPECT_EQ(stats_.hidden, 1);
     backend_->DestroyTexture(layer);
 }
