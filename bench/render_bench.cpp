@@ -112,6 +112,7 @@ void ReportInterleaved() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    TheStage();  // the level is played to its drive before any timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     ReportInterleaved();

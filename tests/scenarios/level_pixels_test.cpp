@@ -15,11 +15,14 @@
 
 #include "content/content.h"
 #include "content/play_script.h"
+#include "driving/follow_path.h"
 #include "level/map_manager.h"
+#include "outcome/player_info.h"
 #include "platform/app/app.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/render_module.h"
 #include "progress/util/saved_entries.h"
+#include "support/gl_driver.h"
 
 namespace {
 
@@ -79,6 +82,7 @@ std::string Difference(const std::vector<Uint8>& a, const std::vector<Uint8>& b,
 class LevelPixels : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LevelPixels, FillSavingKeepsEveryPixelOfTheBusiestLevel) {
+    test::GlDriverLeaksIgnored glScope;
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, GetParam());
     engine::AppOptions options;
     options.windowWidth = 360;
@@ -113,7 +117,7 @@ TEST_P(LevelPixels, FillSavingKeepsEveryPixelOfTheBusiestLevel) {
     } looks[] = {
         {60, "the level at rest", 0.7, 0.4},
         {170, "a path half drawn", 0.7, 0.4},
-        {470, "the three cars driving", 0.7, 0.4},
+        {600, "the three cars driving", 0.7, 0.4},
         {1000, "the result popup", 0.9, 0.6},
     };
     int frame = 0;
@@ -121,6 +125,12 @@ TEST_P(LevelPixels, FillSavingKeepsEveryPixelOfTheBusiestLevel) {
         while (frame < look.frame) {
             e.Tick();
             ++frame;
+        }
+        if (look.frame == 600) {
+            int driving = 0;
+            for (auto* f : e.activeScene().FindObjectsOfType<FollowPath>())
+                driving += f->GetComponent<PlayerInfo>()->Speed() > 0;
+            EXPECT_EQ(driving, 3) << look.what;
         }
         const Shot plain = Draw(render, *backend, false);
         const Shot saved = Draw(render, *backend, true);

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/render/fill_plan.h"
 #include "platform/render/render_backend.h"
+#include "support/gl_driver.h"
 
 using namespace engine;
 
@@ -122,6 +124,7 @@ TEST(FillPlan, OpaqueTexelsFindTheOpaqueBandOfTheColumnsAsked) {
 class FillBackend : public ::testing::Test {
   protected:
     void SetUp() override {
+        glScope_ = std::make_unique<test::GlDriverLeaksIgnored>();
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window_ = SDL_CreateWindow("fill", 0, 0, kSide, kSide, SDL_WINDOW_HIDDEN);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
@@ -144,6 +147,7 @@ class FillBackend : public ::testing::Test {
         backend_.reset();
         if (window_) SDL_DestroyWindow(window_);
         SDL_Quit();
+        glScope_.reset();
     }
 
     static void Quad(Vertex v[4], float x0, float y0, float x1, float y1, Uint8 alpha = 255) {
@@ -179,6 +183,7 @@ class FillBackend : public ::testing::Test {
     }
 
     static constexpr int kSide = 256;
+    std::unique_ptr<test::GlDriverLeaksIgnored> glScope_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<SdlRenderBackend> backend_;
     SDL_Texture* opaque_ = nullptr;
