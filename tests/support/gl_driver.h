@@ -18,6 +18,8 @@ class GlDriverLeaksIgnored {
     ~GlDriverLeaksIgnored() {
         __lsan_enable();
     }
+#else
+    GlDriverLeaksIgnored() {}  // user-provided: a held scope is not an unused variable
 #endif
     GlDriverLeaksIgnored(const GlDriverLeaksIgnored&) = delete;
     GlDriverLeaksIgnored& operator=(const GlDriverLeaksIgnored&) = delete;
