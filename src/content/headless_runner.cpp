@@ -369,6 +369,35 @@ void ApplyRunSettings(engine::Engine& engine, const HeadlessOptions& options) {
     if (auto* analytics = engine.module<sdk::LocalAnalytics>()) analytics->offline = options.offline;
 }
 
+HeadlessRun PrepareHeadlessRun(engine::Engine& e, const HeadlessOptions& options,
+                               std::vector<ScriptStroke> strokes) {
+    Database::ForgetLiveRecords();  // records live from an earlier run in this process belong to its store
+    HeadlessRun run;
+    EnsureModule<engine::Input>(e, e);
+    EnsureModule<engine::Audio>(e, e);
+    EnsureModule<engine::RenderModule>(e, e);
+    EnsureModule<engine::Physics2D>(e, e);
+    run.results = &EnsureModule<ResultJournal>(e);
+    run.analytics = &sdk::InstallLocalAnalytics(e);
+    run.screens = &EnsureModule<ScreenWatch>(e, e);
+    run.input = AddStrokeInput(e, std::move(strokes), options.scriptPath);
+    sdk::InstallLocalAds(e);
+    ApplyRunSettings(e, options);
+
+    Register(e);
+    GameData data = LoadGameData(e);
+    run.level = options.level;
+    if (!options.levelFile.empty()) {
+        data.maps = std::make_shared<MapInfoSO>(LoadSingleLevel(e, options.levelFile));
+        run.level = 0;
+    }
+    run.levelCount = data.maps ? static_cast<int>(data.maps->maps.size()) : 0;
+    RegisterMenuScene(e, data);
+    RegisterLevelScene(e, data);
+    if (run.level >= 0) Util::SavedEntries::SetCurrentMapIndex(run.level);
+    return run;
+}
+
 int RunHeadless(const engine::AppOptions& appOptions) {
     HeadlessOptions options;
     if (std::string error = ParseHeadlessOptions(appOptions.extra, options); !error.empty()) {
@@ -396,29 +425,13 @@ int RunHeadless(const engine::AppOptions& appOptions) {
 
     engine::LogCapture log;
     engine::App app(appRun);
-    Database::ForgetLiveRecords();  // records live from an earlier run in this process belong to its store
     engine::Engine& e = app.engine();
-    EnsureModule<engine::Input>(e, e);
-    EnsureModule<engine::Audio>(e, e);
-    EnsureModule<engine::RenderModule>(e, e);
-    EnsureModule<engine::Physics2D>(e, e);
-    auto& results = EnsureModule<ResultJournal>(e);
-    sdk::LocalAnalytics& analytics = sdk::InstallLocalAnalytics(e);
-    auto& screens = EnsureModule<ScreenWatch>(e, e);
-    ScriptInput* scriptInput = AddStrokeInput(e, std::move(script.strokes), options.scriptPath);
-    sdk::InstallLocalAds(e);
-    ApplyRunSettings(e, options);
-
-    Register(e);
-    GameData data = LoadGameData(e);
-    int level = options.level;
-    if (!options.levelFile.empty()) {
-        data.maps = std::make_shared<MapInfoSO>(LoadSingleLevel(e, options.levelFile));
-        level = 0;
-    }
-    RegisterMenuScene(e, data);
-    RegisterLevelScene(e, data);
-    if (level >= 0) Util::SavedEntries::SetCurrentMapIndex(level);
+    const HeadlessRun run = PrepareHeadlessRun(e, options, std::move(script.strokes));
+    ResultJournal& results = *run.results;
+    ScreenWatch& screens = *run.screens;
+    sdk::LocalAnalytics& analytics = *run.analytics;
+    ScriptInput* scriptInput = run.input;
+    const int level = run.level;
     e.LoadSceneNow(options.startScene == "menu" ? 0 : MapManager::kLevelScene);
     // The level played, read now: a win advances the saved index before the run ends.
     MapManager* started = e.FindObjectOfType<MapManager>();

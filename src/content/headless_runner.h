@@ -14,6 +14,12 @@
 #include "platform/app/app.h"
 #include "platform/core/math.h"
 
+class ResultJournal;
+class ScreenWatch;
+namespace sdk {
+class LocalAnalytics;
+}
+
 namespace content {
 
 // `--pref KEY=VALUE` or `--pref KEY:TYPE=VALUE` with TYPE int, float or string (the default).
@@ -52,6 +58,23 @@ std::string ParseHeadlessOptions(const std::vector<std::string>& extra, Headless
 // Applies the run settings that do not depend on the scene: --pref entries (to the installed store),
 // --offline and --ads. Call after the app (and its store) exists and before the first scene loads.
 void ApplyRunSettings(engine::Engine& engine, const HeadlessOptions& options);
+
+// What PrepareHeadlessRun set up: the modules a run reads its outcome from, and the level it opens on.
+struct HeadlessRun {
+    ResultJournal* results = nullptr;
+    sdk::LocalAnalytics* analytics = nullptr;
+    ScreenWatch* screens = nullptr;
+    ScriptInput* input = nullptr;  // feeds the strokes, frame by frame
+    int level = -1;                // catalogue index the level scene opens on; -1 keeps the saved one
+    int levelCount = 0;            // levels in the catalogue played
+};
+
+// Readies a headless app's engine for one level run, exactly as the runner plays it: the input, audio,
+// render and physics modules, the result journal, the screen watch, the strokes, the local analytics and
+// ads stand-ins, the run settings, the game's templates and catalogues (or the one level file), the menu
+// and level scenes, and the saved level index. Load the scene and tick the engine next.
+HeadlessRun PrepareHeadlessRun(engine::Engine& engine, const HeadlessOptions& options,
+                               std::vector<ScriptStroke> strokes);
 
 // Runs the level for options.frames frames (120 when unset) and writes the report; returns the exit code
 // (0 when the run and the report succeeded, 2 for bad flags or a bad script, 1 for an unwritable report).

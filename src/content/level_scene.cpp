@@ -160,6 +160,24 @@ void BuildAppSettings(engine::Scene& scene) {
     scene.CreateObject("FrameRate").AddComponent<FrameRate>();
 }
 
+SoundManager& BuildSceneServices(engine::Scene& scene) {
+    engine::Engine& engine = scene.engine();
+    // The sound settings first: the saved volumes go into the mixer before the music starts, also when a
+    // run opens on a level.
+    auto& sound = scene.CreateObject("SoundSettings").AddComponent<SoundManager>();
+    SceneObject& audio = scene.CreateObject("AudioManager");
+    auto& audioManager = audio.AddComponent<AudioManager>();
+    if (auto* module = engine.module<engine::Audio>()) {
+        audioManager.musicMixerGroup = sound.musicMixerGroup = &module->musicGroup();
+        audioManager.soundEffectsMixerGroup = sound.soundEffectsMixerGroup = &module->sfxGroup();
+    }
+    // Only the first manager keeps its catalogue; later copies remove themselves, so skip loading clips.
+    if (!AudioManager::Instance()) audioManager.sounds = MakeSoundCatalogue(engine);
+    BuildAppSettings(scene);
+    scene.CreateObject("FirebaseInit").AddComponent<FirebaseInit>();
+    return sound;
+}
+
 void BuildLevelScene(engine::Scene& scene, const GameData& data, const LevelSceneSettings& settings) {
     engine::Engine& engine = scene.engine();
 
@@ -187,19 +205,7 @@ void BuildLevelScene(engine::Scene& scene, const GameData& data, const LevelScen
     particleManager.particleWinLeftTemplate = engine.templates().Find("ParticleWinLeft");
     particleManager.particleWinRightTemplate = engine.templates().Find("ParticleWinRight");
 
-    // The saved volumes go into the mixer before the music starts, also when a run opens on a level.
-    auto& sound = scene.CreateObject("SoundSettings").AddComponent<SoundManager>();
-    SceneObject& audio = scene.CreateObject("AudioManager");
-    auto& audioManager = audio.AddComponent<AudioManager>();
-    if (auto* module = engine.module<engine::Audio>()) {
-        audioManager.musicMixerGroup = sound.musicMixerGroup = &module->musicGroup();
-        audioManager.soundEffectsMixerGroup = sound.soundEffectsMixerGroup = &module->sfxGroup();
-    }
-    // Only the first manager keeps its catalogue; later copies remove themselves, so skip loading clips.
-    if (!AudioManager::Instance()) audioManager.sounds = MakeSoundCatalogue(engine);
-
-    BuildAppSettings(scene);
-    scene.CreateObject("FirebaseInit").AddComponent<FirebaseInit>();
+    BuildSceneServices(scene);
 
     SceneObject& game = scene.CreateObject("GameManager");
     auto& mapManager = game.AddComponent<MapManager>();

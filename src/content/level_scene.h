@@ -14,6 +14,7 @@
 #include "audio/audio_manager.h"
 #include "level/catalogues.h"
 
+class SoundManager;
 namespace engine {
 class Engine;
 class Scene;
@@ -49,6 +50,9 @@ std::vector<Sound> MakeSoundCatalogue(engine::Engine& engine);
 
 // The app's lifecycle settings (frame rate, screen sleep, focus handling) that every scene holds.
 void BuildAppSettings(engine::Scene& scene);
+// What every scene holds besides its own content: the sound settings and the audio manager (the saved
+// volumes in the mixer, the catalogue loaded once per run), the app settings and the analytics start-up.
+SoundManager& BuildSceneServices(engine::Scene& scene);
 
 void BuildLevelScene(engine::Scene& scene, const GameData& data, const LevelSceneSettings& settings = {});
 void RegisterLevelScene(engine::Engine& engine, GameData data, LevelSceneSettings settings = {});

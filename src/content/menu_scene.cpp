@@ -93,26 +93,6 @@ void BuildBackdrop(Builder& b) {
     busDrift.widthOverBorder = 9;
 }
 
-// A square icon button on a coloured card, like the level HUD's replay icon.
-engine::Button& IconButton(Builder& b, SceneObject& parent, const std::string& name, const char* glyph,
-                           const Place& place, Color back) {
-    SceneObject& o = b.Node(&parent, name, place);
-    engine::Image& face = b.Card(o, "Back", Fill(), 1.0f, back).face;
-    b.Picture(o, "Glyph", glyph, At({0, 4}, {place.size.x * 0.66f, place.size.x * 0.66f}));
-    engine::Button& button = o.AddComponent<engine::Button>();
-    button.SetTargetGraphic(&face);
-    return button;
-}
-
-// A counter pill of the header: icon on the left end, the number on the rest.
-engine::Text& Counter(Builder& b, SceneObject& strip, const char* name, const char* icon, Vec2 anchor,
-                      float x, float width, const char* text) {
-    SceneObject& pill = b.Card(strip, name, Anchored(anchor, {x, 6}, {width, 96}), 0.9f, kPill, false).root;
-    SceneObject& content = b.Node(&pill, "Counter", Fill());
-    b.Picture(content, "Icon", icon, Anchored({0, 0.5f}, {0, 0}, {116, 116}));
-    return b.Label(content, "Count", text, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {34, 4}, {-88, -10}}, 62, kInk);
-}
-
 struct StatRow {
     engine::Text* current;
     engine::Text* next;
@@ -152,10 +132,10 @@ void BuildGarage(Builder& b, SceneObject& canvas, const GameData& data, PlayerMa
     car.SetPreserveAspect(true);
     manager.playerShowUI = &car;
     const Color arrowBack = Color::FromBytes(62, 149, 232);
-    manager.buttonLeft = &IconButton(b, garage, "ButtonLeft", "MainMenu/ic_arrow_left",
-                                     At({-440, 100}, {130, 130}), arrowBack);
-    manager.buttonRight = &IconButton(b, garage, "ButtonRight", "MainMenu/ic_arrow_right",
-                                      At({440, 100}, {130, 130}), arrowBack);
+    manager.buttonLeft =
+        &b.IconButton(garage, "ButtonLeft", "MainMenu/ic_arrow_left", At({-440, 100}, {130, 130}), arrowBack);
+    manager.buttonRight = &b.IconButton(garage, "ButtonRight", "MainMenu/ic_arrow_right",
+                                        At({440, 100}, {130, 130}), arrowBack);
 
     SceneObject& stats = b.Card(garage, "Stats", At({0, -455}, {980, 440}), 2.0f).root;
     auto& upgrades = stats.AddComponent<ActionUpgrade>();
@@ -196,7 +176,7 @@ SceneObject& BuildSettings(Builder& b, SoundManager& sound) {
         engine::Text& label = b.Label(
             r, "Caption", caption, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0.5f}, {-320, 0}, {360, 110}}, 70, kInk);
         label.SetAlignment(engine::TextAnchor::MiddleLeft);
-        engine::Button& button = IconButton(b, r, "Button", icon, At({230, 0}, {170, 160}), back);
+        engine::Button& button = b.IconButton(r, "Button", icon, At({230, 0}, {170, 160}), back);
         button.onClick().AddListener([manager, press] {
             if (SoundManager* m = manager.get()) (m->*press)();
         });
@@ -219,7 +199,6 @@ SceneObject& BuildSettings(Builder& b, SoundManager& sound) {
 }  // namespace
 
 void BuildMenuScene(engine::Scene& scene, const GameData& data) {
-    engine::Engine& engine = scene.engine();
     Builder b(scene);
 
     SceneObject& cameraObject = scene.CreateObject("Main Camera");
@@ -231,17 +210,7 @@ void BuildMenuScene(engine::Scene& scene, const GameData& data) {
 
     BuildBackdrop(b);
 
-    // Before the sound manager: the saved volumes are in the mixer before the music starts.
-    auto& sound = scene.CreateObject("SoundSettings").AddComponent<SoundManager>();
-    SceneObject& audio = scene.CreateObject("AudioManager");
-    auto& audioManager = audio.AddComponent<AudioManager>();
-    if (auto* module = engine.module<engine::Audio>()) {
-        audioManager.musicMixerGroup = sound.musicMixerGroup = &module->musicGroup();
-        audioManager.soundEffectsMixerGroup = sound.soundEffectsMixerGroup = &module->sfxGroup();
-    }
-    if (!AudioManager::Instance()) audioManager.sounds = MakeSoundCatalogue(engine);
-    BuildAppSettings(scene);
-    scene.CreateObject("FirebaseInit").AddComponent<FirebaseInit>();
+    SoundManager& sound = BuildSceneServices(scene);
 
     SceneObject& canvas = b.CanvasRoot("MenuCanvas", 0, {1080, 1920}, 0.5f);
     canvas.AddComponent<ScreenTag>().screen = "menu";
@@ -249,12 +218,14 @@ void BuildMenuScene(engine::Scene& scene, const GameData& data) {
     strip.AddComponent<engine::Image>().SetSprite(b.Sprite("panel_top"));
     strip.GetComponent<engine::Image>()->SetRaycastTarget(false);
     engine::Button& gear =
-        IconButton(b, strip, "SettingsButton", "ic_gear", Anchored({0, 0.5f}, {100, 6}, {132, 120}),
-                   Color::FromBytes(62, 149, 232));
-    engine::Text& keys = Counter(b, strip, "KeyIcon", "ic_key", {0, 0.5f}, 340, 180, "0/3");
+        b.IconButton(strip, "SettingsButton", "ic_gear", Anchored({0, 0.5f}, {100, 6}, {132, 120}),
+                     Color::FromBytes(62, 149, 232));
+    // The counters as in the level's header: keys after the settings button, rubies and coins on the right.
+    engine::Text& keys = b.Counter(strip, "KeyIcon", "ic_key", {0, 0.5f}, {299, 6}, 218, "0/3").count;
     keys.gameObject().parent()->parent()->AddComponent<MainScreenManager>().keyText = &keys;
-    engine::Text& rubies = Counter(b, strip, "RubyIcon", "MainMenu/ic_ruby", {1, 0.5f}, -480, 180, "0");
-    engine::Text& coins = Counter(b, strip, "CoinIcon", "ic_coin", {1, 0.5f}, -190, 280, "0");
+    engine::Text& rubies =
+        b.Counter(strip, "RubyIcon", "MainMenu/ic_ruby", {1, 0.5f}, {-388, 6}, 200, "0").count;
+    engine::Text& coins = b.Counter(strip, "CoinIcon", "ic_coin", {1, 0.5f}, {-149, 6}, 250, "0").count;
     auto& currency = canvas.AddComponent<CurrencyView>();
     currency.coinNumber = &coins;
     currency.rubyNumber = &rubies;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/ui_builder.h"
 #include "platform/assets/assets.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
@@ -19,15 +20,9 @@ namespace content {
 
 namespace {
 
-using engine::Color;
-using engine::SceneObject;
-using engine::Vec2;
-
-constexpr Color kInk = Color::FromBytes(45, 42, 62);
 constexpr Color kBlue = Color::FromBytes(62, 149, 232);
 constexpr Color kGreen = Color::FromBytes(76, 194, 74);
 constexpr Color kOrange = Color::FromBytes(255, 154, 46);
-constexpr Color kPill = Color::FromBytes(232, 236, 245);
 constexpr int kPauseOrder = 25;  // over the HUD and the popups, under the offline notice
 constexpr float kSlotSize = 100;
 constexpr float kSlotFromEdge = 72;  // slot centre from the strip's side
@@ -168,8 +163,10 @@ void BuildPlayControls(engine::Scene& scene, SceneObject& hud) {
     dimImage.SetColor(Color{0, 0, 0, 0.5f});
     SceneObject& panel = parts.Node(root, "Panel", {0.5f, 0.5f}, {0, 0}, {760, 900});
     parts.Face(panel, Color::White(), 2.0f);
-    SceneObject& title = parts.Node(panel, "Title", {0.5f, 0.5f}, {0, 330}, {600, 120});
+    SceneObject& title = parts.Node(panel, "Title", {0.5f, 0.5f}, {0, 355}, {600, 110});
     parts.Label(title, "Text", "Paused", 90, kInk);
+    SceneObject& levelName = parts.Node(panel, "LevelName", {0.5f, 0.5f}, {0, 263}, {680, 62});
+    controls.levelLabel = &parts.Label(levelName, "Text", "", 46, Color::FromBytes(98, 104, 128));
     OnClick(parts.Pill(panel, "ResumeButton", "Resume", 160, kGreen), handle, &PlayControls::Resume);
     OnClick(parts.Pill(panel, "RestartButton", "Restart", 10, kBlue), handle, &PlayControls::Restart);
     OnClick(parts.Pill(panel, "HomeButton", "Home", -140, kOrange), handle, &PlayControls::Home);

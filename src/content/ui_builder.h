@@ -141,6 +141,48 @@ class Builder {
         return {root, face};
     }
 
+    // A square button: a coloured card with a glyph of the UI sheet on it, glyphShare of its width.
+    engine::Button& IconButton(SceneObject& parent, const std::string& name, const char* glyph,
+                               const Place& p, Color back, float glyphShare = 0.66f) {
+        SceneObject& o = Node(&parent, name, p);
+        engine::Image& face = Card(o, "Back", Fill(), 1.0f, back).face;
+        const float glyphSide = p.size.x * glyphShare;
+        Picture(o, "Glyph", glyph, At({0, 4}, {glyphSide, glyphSide}));
+        engine::Button& button = o.AddComponent<engine::Button>();
+        button.SetTargetGraphic(&face);
+        return button;
+    }
+
+    // A counter of a header strip: a pill with its icon inside the left end and the number on the rest.
+    // The icon stands a little taller than the pill but never wider than its end, so that the pill's
+    // rectangle is all the room the counter takes beside its neighbours.
+    static constexpr float kCounterHeight = 96;
+    static constexpr float kCounterIconSide = 104;
+    struct CounterParts {
+        SceneObject& pill;
+        engine::Image& icon;
+        engine::Text& count;
+    };
+    CounterParts Counter(SceneObject& strip, const std::string& name, const char* icon, Vec2 anchor,
+                         Vec2 position, float width, const std::string& text) {
+        SceneObject& pill =
+            Card(strip, name, Anchored(anchor, position, {width, kCounterHeight}), 0.9f, kPill, false).root;
+        // The icon is the first child of the number's parent: the count-up pulses it.
+        SceneObject& content = Node(&pill, "Counter", Fill());
+        engine::Image& picture =
+            Picture(content, "Icon", icon,
+                    {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {0, 0}, {kCounterIconSide, kCounterIconSide}});
+        constexpr float kGap = 4, kRightPad = 12;
+        engine::Text& count = Label(content, "Count", text,
+                                    {{0, 0},
+                                     {1, 1},
+                                     {0.5f, 0.5f},
+                                     {(kCounterIconSide + kGap - kRightPad) / 2, 2},
+                                     {-(kCounterIconSide + kGap + kRightPad), -10}},
+                                    56, kInk);
+        return {pill, picture, count};
+    }
+
   private:
     engine::Scene& scene_;
     engine::Engine& engine_;

@@ -24,6 +24,7 @@
 #include "ui/active_manager.h"
 #include "ui/hud.h"
 #include "ui/image_click_handler.h"
+#include "ui/level_title_banner.h"
 #include "ui/popup_controller.h"
 #include "ui/popup_motion.h"
 #include "ui/reward_manager.h"
@@ -44,12 +45,15 @@ constexpr int kResultOrder = -1;
 constexpr int kCoinPileOrder = 20;
 constexpr int kNoticeOrder = 30;
 
-// Where the HUD's coin icon sits, from the top right corner of the screen (canvas units): the coins of
-// the count-up fly there.
-constexpr float kCoinPillFromRight = 190;
-constexpr float kCoinPillWidth = 280;
-constexpr float kKeyPillFromRight = 480;
-constexpr float kKeyPillWidth = 200;
+// The header's counters, from the right edge of the screen (canvas units): the coins, then the keys, each
+// pill's centre and width. The coins of the count-up fly to the coin icon. The row keeps to the width of
+// the narrowest phone (about 966 units at 360 x 800), leaving the level label room for "Level 40".
+constexpr float kHeaderMargin = 24;
+constexpr float kHeaderGap = 14;
+constexpr float kCoinPillWidth = 250;
+constexpr float kCoinPillFromRight = kHeaderMargin + kCoinPillWidth / 2;
+constexpr float kKeyPillWidth = 218;
+constexpr float kKeyPillFromRight = kHeaderMargin + kCoinPillWidth + kHeaderGap + kKeyPillWidth / 2;
 constexpr float kHeaderRaise = 6;  // the top strip's lip takes its lowest pixels
 // The result card's centre and its coins-earned line, from the screen centre: the count-up starts there.
 constexpr float kCardY = -30;
@@ -61,17 +65,22 @@ SceneObject* FindRoot(engine::Scene& scene, const std::string& name) {
     return nullptr;
 }
 
-// The wheel's segments from left to right and the multiplier each offers.
-const char* const kWheelLabels[] = {"x2", "x3", "x5", "x3", "x2"};
-
-SceneObject& BuildResultPopup(Builder& b, SceneObject& popups, Vec2 reference, float match) {
-    SceneObject& root = b.CanvasRoot("Result", kResultOrder, reference, match);
+// A popup's own canvas under the popups' root, hidden until its screen opens.
+SceneObject& PopupRoot(Builder& b, SceneObject& popups, const std::string& name, int order, Vec2 reference,
+                       float match) {
+    SceneObject& root = b.CanvasRoot(name, order, reference, match);
     root.SetParent(&popups, false);
     root.SetActive(false);
-    root.AddComponent<ScreenTag>().screen = "result";
-    auto& ui = root.AddComponent<UIResult>();
+    return root;
+}
 
-    // A burst of light turning slowly behind the card.
+// The card of the result and bonus popups: a burst of light turning slowly behind it, and the ribbon
+// across its top with the popup's title.
+struct RibbonCard {
+    SceneObject& panel;
+    engine::Text& title;
+};
+RibbonCard BuildRibbonCard(Builder& b, SceneObject& root, const char* title) {
     SceneObject& rays = b.Node(&root, "Rays", At({0, 40}, {10, 10}));
     rays.AddComponent<SpinForever>();
     for (int i = 0; i < 9; ++i) {
@@ -79,13 +88,24 @@ SceneObject& BuildResultPopup(Builder& b, SceneObject& popups, Vec2 reference, f
                                        Color{1, 1, 1, 0.045f});
         ray.transform().SetLocalRotation(i * 20.0f);
     }
-
     SceneObject& panel = b.Card(root, "Panel", At({0, kCardY}, {900, 1200}), 2.2f).root;
     panel.AddComponent<PopIn>();
-
     engine::Image& ribbon = b.Picture(panel, "Ribbon", "ribbon", Anchored({0.5f, 1}, {0, -20}, {960, 240}));
-    ui.titleResult = &b.Label(ribbon.gameObject(), "Title", "YOU WON", At({0, 24}, {700, 140}), 100,
-                              Color::White(), kRibbonRim, 7);
+    engine::Text& label = b.Label(ribbon.gameObject(), "Title", title, At({0, 24}, {700, 140}), 100,
+                                  Color::White(), kRibbonRim, 7);
+    return {panel, label};
+}
+
+// The wheel's segments from left to right and the multiplier each offers.
+const char* const kWheelLabels[] = {"x2", "x3", "x5", "x3", "x2"};
+
+SceneObject& BuildResultPopup(Builder& b, SceneObject& popups, Vec2 reference, float match) {
+    SceneObject& root = PopupRoot(b, popups, "Result", kResultOrder, reference, match);
+    root.AddComponent<ScreenTag>().screen = "result";
+    auto& ui = root.AddComponent<UIResult>();
+    const RibbonCard card = BuildRibbonCard(b, root, "YOU WON");
+    SceneObject& panel = card.panel;
+    ui.titleResult = &card.title;
 
     // Stars: the middle one raised and larger, the outer two tilted outwards.
     struct StarSlot {
@@ -171,9 +191,7 @@ SceneObject& BuildResultPopup(Builder& b, SceneObject& popups, Vec2 reference, f
 
 SceneObject& BuildOfflineNotice(Builder& b, SceneObject& popups, PopupController& controller, Vec2 reference,
                                 float match) {
-    SceneObject& root = b.CanvasRoot("InformAd", kNoticeOrder, reference, match);
-    root.SetParent(&popups, false);
-    root.SetActive(false);
+    SceneObject& root = PopupRoot(b, popups, "InformAd", kNoticeOrder, reference, match);
     engine::Image& dim = b.Picture(root, "Dim", "dim", Fill(), Color{0, 0, 0, 0.55f});
     dim.SetRaycastTarget(true);  // the popup below waits while the notice is up
     SceneObject& panel = b.Card(root, "Panel", At({0, 0}, {780, 700}), 2.0f).root;
@@ -195,28 +213,13 @@ SceneObject& BuildOfflineNotice(Builder& b, SceneObject& popups, PopupController
 // The bonus popup: three chests on the result popup's card and light, the chest coins won so far, the
 // more-chests button once the picks are used, and continue and close, which leave at any time.
 SceneObject& BuildBonusPopup(Builder& b, SceneObject& popups, Vec2 reference, float match) {
-    SceneObject& root = b.CanvasRoot("Bonus", kResultOrder, reference, match);
-    root.SetParent(&popups, false);
-    root.SetActive(false);
+    SceneObject& root = PopupRoot(b, popups, "Bonus", kResultOrder, reference, match);
     root.AddComponent<ScreenTag>().screen = "bonus";
     auto& ui = root.AddComponent<UIBonus>();
     ui.totalBonusChest = 3;
     ui.moreBonusChests = 2;
     b.Picture(root, "Background", nullptr, Fill(), kBackdrop).SetRaycastTarget(true);
-
-    SceneObject& rays = b.Node(&root, "Rays", At({0, 40}, {10, 10}));
-    rays.AddComponent<SpinForever>();
-    for (int i = 0; i < 9; ++i) {
-        engine::Image& ray = b.Picture(rays, fmt::format("Ray_{}", i), nullptr, At({0, 0}, {150, 3000}),
-                                       Color{1, 1, 1, 0.045f});
-        ray.transform().SetLocalRotation(i * 20.0f);
-    }
-
-    SceneObject& panel = b.Card(root, "Panel", At({0, kCardY}, {900, 1200}), 2.2f).root;
-    panel.AddComponent<PopIn>();
-    engine::Image& ribbon = b.Picture(panel, "Ribbon", "ribbon", Anchored({0.5f, 1}, {0, -20}, {960, 240}));
-    b.Label(ribbon.gameObject(), "Title", "BONUS", At({0, 24}, {700, 140}), 100, Color::White(), kRibbonRim,
-            7);
+    SceneObject& panel = BuildRibbonCard(b, root, "BONUS").panel;
 
     SceneObject& select = b.Node(&panel, "SelectCheses", Fill());
     b.Label(select, "Hint", "Tap the chests to open them", At({0, 330}, {800, 90}), 56, kInk);
@@ -278,15 +281,12 @@ struct Header {
 // A square icon of the header on a coloured card, calling action on the level loader when tapped.
 SceneObject& HeaderIcon(Builder& b, SceneObject& strip, const char* name, const char* glyph, float x,
                         Color back, void (MapManager::*action)()) {
-    SceneObject& o = b.Node(&strip, name, Anchored({0, 0.5f}, {x, kHeaderRaise}, {104, 104}));
-    engine::Image& face = b.Card(o, "Back", Fill(), 1.0f, back).face;
-    b.Picture(o, "Glyph", glyph, At({0, 4}, {76, 76}));
-    engine::Button& button = o.AddComponent<engine::Button>();
-    button.SetTargetGraphic(&face);
+    engine::Button& button =
+        b.IconButton(strip, name, glyph, Anchored({0, 0.5f}, {x, kHeaderRaise}, {104, 104}), back, 0.73f);
     button.onClick().AddListener([&engine = b.scene().engine(), action] {
         if (MapManager* map = engine.FindObjectOfType<MapManager>()) (map->*action)();
     });
-    return o;
+    return button.gameObject();
 }
 
 // The header icons on the HUD's top strip: home, replay and the level on the left, keys and coins on the
@@ -300,8 +300,8 @@ Header BuildHeader(Builder& b, SceneObject& hud, SceneObject& strip) {
 
     // The level label takes the room between the replay icon and the key counter, so that it never runs
     // under the counters on a narrow screen (it shrinks its text instead).
-    constexpr float kLevelFromLeft = 246;
-    constexpr float kKeysLeftFromRight = kKeyPillFromRight + kKeyPillWidth / 2 + 16;
+    constexpr float kLevelFromLeft = 250;
+    constexpr float kKeysLeftFromRight = kKeyPillFromRight + kKeyPillWidth / 2 + kHeaderGap;
     engine::Text& level = b.Label(strip, "ShowLevelIngame", "Level 1",
                                   {{0, 0.5f},
                                    {1, 0.5f},
@@ -313,31 +313,22 @@ Header BuildHeader(Builder& b, SceneObject& hud, SceneObject& strip) {
     level.gameObject().AddComponent<GamePlayUI>().gameLevelText = &level;
     h.level = &level.gameObject();
 
-    // A counter: a pill with its icon on the left end and the number on the rest.
-    auto counter = [&](const char* name, const char* icon, float fromRight, float width, const char* text) {
-        SceneObject& pill = b.Card(strip, name, Anchored({1, 0.5f}, {-fromRight, kHeaderRaise}, {width, 96}),
-                                   0.9f, kPill, false)
-                                .root;
-        // The icon is the first child of the number's parent: the count-up pulses it.
-        SceneObject& content = b.Node(&pill, "Counter", Fill());
-        b.Picture(content, "Icon", icon, Anchored({0, 0.5f}, {0, 0}, {116, 116}));
-        engine::Text& count =
-            b.Label(content, "Count", text, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {34, 4}, {-88, -10}}, 62, kInk);
-        return std::pair<SceneObject*, engine::Text*>{&pill, &count};
-    };
-    auto [keys, keyCount] = counter("KeyIcon", "ic_key", kKeyPillFromRight, kKeyPillWidth, "0/3");
-    auto [coins, coinCount] = counter("CoinIcon", "ic_coin", kCoinPillFromRight, kCoinPillWidth, "0");
-    h.keys = keys;
-    h.coins = coins;
-    h.coinCount = coinCount;
-    keys->AddComponent<MainScreenManager>().keyText = keyCount;
-    hud.AddComponent<CurrencyView>().coinNumber = coinCount;
+    Builder::CounterParts keyCounter = b.Counter(strip, "KeyIcon", "ic_key", {1, 0.5f},
+                                                 {-kKeyPillFromRight, kHeaderRaise}, kKeyPillWidth, "0/3");
+    Builder::CounterParts coinCounter = b.Counter(strip, "CoinIcon", "ic_coin", {1, 0.5f},
+                                                  {-kCoinPillFromRight, kHeaderRaise}, kCoinPillWidth, "0");
+    h.keys = &keyCounter.pill;
+    h.coins = &coinCounter.pill;
+    h.coinCount = &coinCounter.count;
+    keyCounter.pill.AddComponent<MainScreenManager>().keyText = &keyCounter.count;
+    hud.AddComponent<CurrencyView>().coinNumber = &coinCounter.count;
     return h;
 }
 
 // The coins of the count-up: a burst around the popup's coin line, each at a tilt, waiting at scale 0.
 void BuildCoinPile(Builder& b, SceneObject& canvas, float stripHeight, Vec2 reference) {
-    const Vec2 counter{-(kCoinPillFromRight + kCoinPillWidth / 2), -stripHeight / 2 + kHeaderRaise};
+    const Vec2 counter{-(kCoinPillFromRight + kCoinPillWidth / 2 - Builder::kCounterIconSide / 2),
+                       -stripHeight / 2 + kHeaderRaise};
     SceneObject& pile = b.Node(&canvas, "PileOfCoins", {{1, 1}, {1, 1}, {0.5f, 0.5f}, counter, {0, 0}});
     pile.SetActive(false);
     // The popup's coin line, from the top right corner, as the pile sees it.
@@ -405,6 +396,19 @@ void BuildScreenFlow(engine::Scene& scene) {
     active.KeyIcon = header.keys;
     active.CoinIcon = header.coins;
     active.activeScreens = {&result, &bonus};
+
+    // The level's title on a card under the header as the level opens.
+    constexpr float kTitleGap = 28, kTitleHeight = 116;
+    SceneObject& titleRoot =
+        b.Node(hud, "LevelTitle",
+               Anchored({0.5f, 1}, {0, -(stripHeight + kTitleGap + kTitleHeight / 2)}, {640, kTitleHeight}));
+    SceneObject& titleCard = b.Card(titleRoot, "Card", Fill(), 1.0f, kPill, false).root;
+    auto& banner = titleRoot.AddComponent<LevelTitleBanner>();
+    banner.card = &titleCard;
+    engine::Text& titleLabel = b.Label(titleCard, "Title", "", At({0, 2}, {590, 96}), 60, kInk);
+    titleLabel.SetRaycastTarget(false);  // the map under the card takes the player's strokes
+    banner.titleText = &titleLabel;
+    banner.closeWhenOpen = {&result, &bonus};
 
     SceneObject& rewardCanvas = b.CanvasRoot("RewardCanvas", kCoinPileOrder, reference, match);
     BuildCoinPile(b, rewardCanvas, stripHeight, reference);

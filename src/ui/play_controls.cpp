@@ -1,9 +1,13 @@
 #include "ui/play_controls.h"
 
 #include <algorithm>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "driving/follow_path_manager.h"
 #include "driving/line.h"
+#include "level/level_data.h"
 #include "level/map_manager.h"
 #include "platform/core/engine.h"
 #include "platform/ui/button.h"
@@ -96,6 +100,18 @@ void PlayControls::Pause() {
     if (PlaySpeed* speed = playSpeed.get()) speed->SetPaused(true);
     if (engine::SceneObject* panel = pausePanel.get()) panel->SetActive(true);
     ShowLabels();
+    ShowLevelName();
+}
+
+void PlayControls::ShowLevelName() {
+    engine::Text* label = levelLabel.get();
+    const MapManager* manager = mapManager_.get();
+    if (!label || !manager) return;
+    std::string name = fmt::format("Level {}", manager->currentMapIndex + 1);
+    if (const engine::SceneObject* level = manager->CurrentMapInstance())
+        if (const auto* info = level->GetComponent<LevelInfo>(); info && !info->title.empty())
+            name += ": " + info->title;
+    label->SetText(name);
 }
 
 void PlayControls::Resume() {

@@ -29,6 +29,7 @@ class PlayControls : public engine::Component {
     engine::Handle<engine::Image> speedFace;  // lit while the cars drive at double speed
     engine::Handle<engine::SceneObject> pausePanel;
     engine::Handle<engine::Text> goSettingLabel;
+    engine::Handle<engine::Text> levelLabel;  // the pause panel's "Level N: title"
     engine::Handle<PlaySpeed> playSpeed;
 
     void OnEnable() override;
@@ -51,6 +52,7 @@ class PlayControls : public engine::Component {
   private:
     std::vector<Line*> Lines() const;
     void ShowLabels();
+    void ShowLevelName();
 
     engine::Handle<MapManager> mapManager_;
     bool startWithGoButton_ = false;

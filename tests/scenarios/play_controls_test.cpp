@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "content/content.h"
 #include "content/headless_runner.h"
 #include "content/level_scene.h"
 #include "content/ui_templates.h"
@@ -38,6 +39,8 @@
 #include "platform/ui/text.h"
 #include "progress/database/record_holders.h"
 #include "progress/util/saved_entries.h"
+#include "support/drawn_rects.h"
+#include "ui/hud.h"
 #include "ui/play_controls.h"
 #include "ui/play_speed.h"
 #include "ui/screen_manager.h"
@@ -76,6 +79,7 @@ class PlayControlsTest : public ::testing::Test {
         e_->AddModule<engine::RenderModule>(*e_);
         sdk::InstallLocalAds(*e_);
         results_ = &e_->AddModule<ResultJournal>();
+        content::Register(*e_);  // the traffic's templates: levels with bots need them
         content::GameData data = content::LoadGameData(*e_);
         content::RegisterLevelSceneWithFlow(*e_, data);
         Util::SavedEntries::SetCurrentMapIndex(levelIndex);
@@ -250,6 +254,7 @@ TEST_F(PlayControlsTest, PauseStopsTimeUntilResumedAndTheChosenSpeedIsKept) {
     controls_->pauseButton->Click();
     PlaySpeed& speed = *controls_->playSpeed;
     EXPECT_TRUE(controls_->pausePanel->activeInHierarchy());
+    EXPECT_EQ(controls_->levelLabel->text(), "Level 1: Round the Bend");
     const engine::Vec3 before = Car(0).transform().position();
     const double timeBefore = e_->clock().time();
     e_->TickFrames(90);
@@ -312,23 +317,6 @@ engine::Rect ScreenRect(engine::SceneObject& o) {
     return {c[0].x, c[0].y, c[2].x - c[0].x, c[2].y - c[0].y};
 }
 
-// Finds an object by name, shown or hidden.
-engine::SceneObject* FindAny(engine::SceneObject& o, const std::string& name) {
-    if (o.name() == name) return &o;
-    for (auto& child : o.children())
-        if (engine::SceneObject* found = FindAny(*child, name)) return found;
-    return nullptr;
-}
-engine::SceneObject* FindAny(engine::Engine& e, const std::string& name) {
-    for (auto& root : e.activeScene().roots())
-        if (engine::SceneObject* found = FindAny(*root, name)) return found;
-    return nullptr;
-}
-
-bool Overlap(const engine::Rect& a, const engine::Rect& b) {
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
 // After the screen changes size mid-level, every car and destination is on screen between the HUD
 // strips, and a drawn path still starts at its car.
 TEST_F(PlayControlsTest, AResizedScreenShowsTheWholeMapBetweenTheStrips) {
@@ -369,28 +357,87 @@ TEST_F(PlayControlsTest, AResizedScreenShowsTheWholeMapBetweenTheStrips) {
     }
 }
 
-TEST_F(PlayControlsTest, HudLabelsNeverOverlapFrom360PixelsWide) {
-    Load(0);
-    for (const ScreenSize& size : kScreens) {
-        SCOPED_TRACE(fmt::format("{}x{}", size.width, size.height));
-        e_->SetScreenSize(size.width, size.height);
-        e_->Tick();
-        const std::vector<std::vector<const char*>> rows = {
-            {"HomeIcon", "ReplayIcon", "ShowLevelIngame", "KeyIcon", "CoinIcon"},
-            {"UndoButton", "Hint", "GoButton"},
-            {"PauseButton", "Hint", "SpeedButton"}};
-        for (const auto& row : rows)
-            for (size_t i = 0; i < row.size(); ++i)
-                for (size_t j = i + 1; j < row.size(); ++j) {
-                    engine::SceneObject* a = FindAny(*e_, row[i]);
-                    engine::SceneObject* b = FindAny(*e_, row[j]);
-                    ASSERT_TRUE(a && b) << row[i] << " " << row[j];
-                    const engine::Rect ra = ScreenRect(*a), rb = ScreenRect(*b);
-                    EXPECT_GT(ra.width, 0) << row[i];
-                    EXPECT_FALSE(Overlap(ra, rb)) << row[i] << " and " << row[j];
-                    EXPECT_GE(ra.x, 0) << row[i];
-                    EXPECT_LE(rb.x + rb.width, size.width) << row[j];
+// Everything the header and the bottom strip draw, icons and text runs included, keeps clear of its
+// neighbours on phones from 360 pixels wide, on a tall screen and in a wide desktop window: a two-digit
+// level number, a level with keys to pick up, a five-digit coin total, and both rows of the bottom strip
+// (before and after Go).
+TEST_F(PlayControlsTest, HudElementsNeverOverlapOnAnyScreen) {
+    const ScreenSize screens[] = {{360, 640}, {360, 800},  {390, 844},   {450, 800}, {540, 960},
+                                  {600, 800}, {720, 1280}, {1080, 1920}, {1280, 720}};
+    for (int level : {10, 12}) {
+        Load(level - 1);
+        CurrencyView::Instance()->getCoinUI(99999);
+        for (bool driving : {false, true}) {
+            if (driving) {
+                for (const content::ScriptStroke& stroke : Solution(level)) Draw(stroke);
+                for (int i = 0; i < 60 && !Started(); ++i) e_->Tick();
+                ASSERT_TRUE(Started()) << "level " << level;
+            }
+            for (const ScreenSize& size : screens) {
+                SCOPED_TRACE(fmt::format("level {} at {}x{}{}", level, size.width, size.height,
+                                         driving ? " driving" : ""));
+                e_->SetScreenSize(size.width, size.height);
+                e_->Tick();
+                for (const char* strip : {"TopPanel", "BottomPanel"}) {
+                    const auto drawn = testing_support::DrawnElements(*e_, *e_->Find(strip));
+                    auto has = [&](const std::string& path) {
+                        return std::any_of(drawn.begin(), drawn.end(), [&](const auto& d) {
+                            return d.path.find(path) != std::string::npos;
+                        });
+                    };
+                    if (std::string(strip) == "TopPanel") {
+                        for (const char* part :
+                             {"HomeIcon/Glyph", "ReplayIcon/Glyph", "ShowLevelIngame", "KeyIcon/Counter/Icon",
+                              "KeyIcon/Counter/Count", "CoinIcon/Counter/Icon", "CoinIcon/Counter/Count"})
+                            EXPECT_TRUE(has(part)) << part << " drew nothing";
+                    } else {
+                        EXPECT_TRUE(has(driving ? "PauseButton/Glyph" : "UndoButton/Glyph"));
+                    }
+                    testing_support::ExpectNoCollisions(drawn, size.width);
                 }
+            }
+        }
+    }
+}
+
+// The level's title shows on its card under the header as the level opens, inside the screen, and goes
+// when the player's finger goes down, or on its own a few seconds later.
+TEST_F(PlayControlsTest, TheLevelTitleShowsAtTheStartAndThenGoes) {
+    const ScreenSize screens[] = {{360, 640}, {390, 844}, {1080, 1920}, {1280, 720}};
+    for (bool touched : {false, true}) {
+        SCOPED_TRACE(touched ? "touched" : "left alone");
+        Load(11);
+        e_->Tick();  // the title is read once the level has spawned
+        engine::SceneObject* banner = e_->Find("LevelTitle");
+        ASSERT_NE(banner, nullptr);
+        engine::SceneObject* card = banner->FindChild("Card");
+        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(card->activeInHierarchy());
+        EXPECT_EQ(card->FindChild("Title")->GetComponent<engine::Text>()->text(), "Rush Hour");
+        for (const ScreenSize& size : screens) {
+            SCOPED_TRACE(fmt::format("{}x{}", size.width, size.height));
+            e_->SetScreenSize(size.width, size.height);
+            e_->Tick();
+            const auto header = testing_support::DrawnElements(*e_, *e_->Find("TopPanel"));
+            const auto drawn = testing_support::DrawnElements(*e_, *banner);
+            ASSERT_FALSE(drawn.empty());
+            float headerBottom = static_cast<float>(size.height);  // screen pixels, y up
+            for (const auto& d : header) headerBottom = std::min(headerBottom, d.min.y);
+            for (const auto& d : drawn) {
+                EXPECT_LE(d.max.y, headerBottom) << d.path << " runs under the header";
+                EXPECT_GE(d.min.x, 0) << d.path;
+                EXPECT_LE(d.max.x, size.width) << d.path;
+            }
+        }
+        if (touched) {
+            TapCar(0);
+            EXPECT_FALSE(card->activeInHierarchy()) << "still covering the map after a touch";
+        } else {
+            e_->TickFrames(60);
+            EXPECT_TRUE(card->activeInHierarchy()) << "gone before a player could read it";
+            e_->TickFrames(4 * 60);
+            EXPECT_FALSE(card->activeInHierarchy());
+        }
     }
 }
 

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "progress/database/record_holders.h"
 #include "progress/upgrade_item_ui.h"
 #include "progress/util/data_utils.h"
 #include "progress/util/saved_entries.h"
+#include "support/drawn_rects.h"
 #include "ui/menu_fixture.h"
 
 namespace {
@@ -155,6 +157,25 @@ TEST(MenuTest, TheCoinLabelAddsTheSavedTotalOncePerScene) {
     canvas->SetActive(false);
     canvas->SetActive(true);
     EXPECT_EQ(view->CoinNumber()->text(), "40");
+}
+
+// The menu's header, icons and numbers included, keeps clear of itself from narrow phones to a wide
+// window, with five-digit totals in the counters.
+TEST(MenuTest, HeaderElementsNeverOverlap) {
+    MenuFixture f;
+    Database::CurrencyData::SetCurrencyCoin(99999);
+    f.LoadMenu();
+    struct Screen {
+        int width, height;
+    };
+    for (const Screen s : {Screen{360, 800}, Screen{390, 844}, Screen{450, 800}, Screen{1280, 720}}) {
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+        f.engine.SetScreenSize(s.width, s.height);
+        f.engine.Tick();
+        const auto drawn = testing_support::DrawnElements(f.engine, *f.engine.Find("TopPanel"));
+        EXPECT_GE(drawn.size(), 10u) << "the gear, three counters' icons and numbers and their pills";
+        testing_support::ExpectNoCollisions(drawn, s.width);
+    }
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "content/content.h"
 #include "content/level_scene.h"
 #include "driving/follow_path.h"
 #include "level/level_data.h"
@@ -19,17 +18,9 @@
 #include "level/map_manager.h"
 #include "outcome/player_info.h"
 #include "platform/app/app.h"
-#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
-#include "platform/input/input.h"
 #include "platform/physics/collider2d.h"
-#include "platform/physics/physics2d.h"
-#include "platform/render/render_module.h"
-#include "platform/sdk/local_ads.h"
-#include "platform/sdk/local_analytics.h"
-#include "platform/sdk/sdk_services.h"
-#include "progress/util/saved_entries.h"
 #include "ui/screen_manager.h"
 
 namespace solve {
@@ -42,10 +33,10 @@ constexpr float kOffRoadCost = 2.5f;    // a cell off the road costs this many r
 constexpr float kDrawSpacing = 0.3f;    // distance between drawn points, as a quick finger leaves them
 constexpr long long kStrokeGapFrames = 2;
 
-// A headless engine with the level scene of one catalogue level, as the runner builds it.
+// A headless engine with the level scene of one catalogue level, set up as the runner sets it up.
 class LevelSession {
   public:
-    LevelSession(int level, const std::string& dataDir) {
+    LevelSession(int level, const std::string& dataDir, std::vector<content::ScriptStroke> strokes = {}) {
         std::error_code ec;
         std::filesystem::remove_all(dataDir, ec);
         std::filesystem::create_directories(dataDir, ec);
@@ -53,19 +44,12 @@ class LevelSession {
         options.headless = true;
         options.dataDir = dataDir;
         app_ = std::make_unique<engine::App>(options);
-        engine::Engine& e = app_->engine();
-        Ensure<engine::Input>(e, e);
-        Ensure<engine::Audio>(e, e);
-        Ensure<engine::RenderModule>(e, e);
-        Ensure<engine::Physics2D>(e, e);
-        journal_ = &Ensure<ResultJournal>(e);
-        sdk::InstallLocalAnalytics(e);
-        sdk::InstallLocalAds(e);
-        content::Register(e);
-        content::GameData data = content::LoadGameData(e);
-        levelCount_ = data.maps ? static_cast<int>(data.maps->maps.size()) : 0;
-        content::RegisterLevelScene(e, data);
-        Util::SavedEntries::SetCurrentMapIndex(level);
+        content::HeadlessOptions run;
+        run.level = level;
+        const content::HeadlessRun prepared =
+            content::PrepareHeadlessRun(app_->engine(), run, std::move(strokes));
+        journal_ = prepared.results;
+        levelCount_ = prepared.levelCount;
     }
 
     engine::Engine& engine() { return app_->engine(); }
@@ -89,12 +73,6 @@ class LevelSession {
     }
 
   private:
-    template <class T, class... Args>
-    static T& Ensure(engine::Engine& e, Args&&... args) {
-        if (T* m = e.module<T>()) return *m;
-        return e.AddModule<T>(std::forward<Args>(args)...);
-    }
-
     std::unique_ptr<engine::App> app_;
     ResultJournal* journal_ = nullptr;
     int levelCount_ = 0;
@@ -411,8 +389,7 @@ Verdict Judge(int level, const Candidate& candidate, const std::string& dataDir,
 
 Verdict JudgeStrokes(int level, std::vector<content::ScriptStroke> strokes, const std::string& dataDir,
                      int frameBudget) {
-    LevelSession session(level, dataDir);
-    content::AddStrokeInput(session.engine(), std::move(strokes));
+    LevelSession session(level, dataDir, std::move(strokes));
     session.Start();
     Verdict verdict;
     ResultJournal& journal = session.journal();
