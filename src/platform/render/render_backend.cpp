@@ -52,6 +52,8 @@ constexpr float kOpacityQueryArea = 96 * 96;
 // Opaque boxes smaller than this share of the screen are not kept for hiding draws below them.
 constexpr long long kOccluderShare = 64;
 constexpr size_t kMaxOccluders = 24;
+// A 256th of a texel: finer than a GPU's texture coordinate steps.
+constexpr float kTexelHair = 1.0f / 256;
 // More uncovered boxes than this are cleared as the whole screen.
 constexpr size_t kMaxClearBoxes = 16;
 
@@ -140,8 +142,11 @@ SdlRenderBackend::Opacity SdlRenderBackend::OpacityOf(SDL_Texture* texture, cons
     if (rect && v[1].x != v[0].x && v[3].y != v[0].y) {
         auto uAt = [&](float x) { return v[0].u + (x - v[0].x) / (v[1].x - v[0].x) * (v[1].u - v[0].u); };
         auto vAt = [&](float y) { return v[0].v + (y - v[0].y) / (v[3].y - v[0].y) * (v[3].v - v[0].v); };
-        const float cx0 = std::min(x0 + 0.5f, x1), cx1 = std::max(x1 - 0.5f, x0);
-        const float cy0 = std::min(y0 + 0.5f, y1), cy1 = std::max(y1 - 0.5f, y0);
+        // The first and last pixel centres on or inside the edges.
+        auto firstCentre = [](float lo) { return std::ceil(lo - 0.5f) + 0.5f; };
+        auto lastCentre = [](float hi) { return std::floor(hi - 0.5f) + 0.5f; };
+        const float cx0 = firstCentre(x0), cx1 = lastCentre(x1), cy0 = firstCentre(y0), cy1 = lastCentre(y1);
+        if (cx1 < cx0 || cy1 < cy0) return o;  // writes no pixel
         s0 = uAt(cx0) * tw, s1 = uAt(cx1) * tw, r0 = vAt(cy0) * th, r1 = vAt(cy1) * th;
     } else {
         float u0 = v[0].u, u1 = v[0].u, w0 = v[0].v, w1 = v[0].v;
@@ -155,6 +160,8 @@ SdlRenderBackend::Opacity SdlRenderBackend::OpacityOf(SDL_Texture* texture, cons
     }
     if (s0 > s1) std::swap(s0, s1);
     if (r0 > r1) std::swap(r0, r1);
+    // Rounding in our sums and in the GPU's: a tap of next to no weight still counts.
+    s0 -= kTexelHair, r0 -= kTexelHair, s1 += kTexelHair, r1 += kTexelHair;
     // A linear filter at texel coordinate s reads texels floor(s - 0.5) and the one after.
     auto firstTap = [](float s) { return static_cast<int>(std::floor(s - 0.5f)); };
     const int tx0 = std::max(firstTap(s0), 0), tx1 = std::min(firstTap(s1) + 2, t.width());

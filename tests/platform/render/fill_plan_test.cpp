@@ -275,4 +275,24 @@ TEST_F(FillBackend, RenderTargetCoveredByOpaqueDrawsCountsAsOpaque) {
     backend_->DestroyTexture(layer);
 }
 
+// A texture shrunk four times across: the first pixel column inside the draw filters the texture's
+// transparent first column, so the draw is blended, not written over what is below it.
+TEST_F(FillBackend, AnEdgeTexelThatTheFilterReadsKeepsTheDrawBlended) {
+    SDL_Surface* s = BandImage(160, 16, 0, 16, -1, 0, 255);
+    for (int y = 0; y < s->h; ++y)
+        *reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch) =
+            SDL_MapRGBA(s->format, 200, 255, 255, 128);
+    SDL_Texture* edged = backend_->CreateTexture(s);
+    SDL_FreeSurface(s);
+    auto scene = [&] {
+        Draw(opaque_, 0, 0, kSide, kSide);
+        Draw(edged, 8.2f, 8, 48.2f, 248);
+    };
+    const std::vector<Uint8> before = Frame(false, scene);
+    const std::vector<Uint8> after = Frame(true, scene);
+    EXPECT_TRUE(before == after);
+    EXPECT_EQ(stats_.opaqueDraws, 1) << "only the ground";
+    backend_->DestroyTexture(edged);
+}
+
 }  // namespace
