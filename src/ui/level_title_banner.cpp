@@ -54,4 +54,5 @@ void LevelTitleBanner::Update() {
 void LevelTitleBanner::Close() {
     closed_ = true;
     if (engine::SceneObject* c = card.get()) c->SetActive(false);
+    SetEnabled(false);  // nothing more to do: out of the frame's update list
 }

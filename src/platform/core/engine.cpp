@@ -375,6 +375,13 @@ void Engine::BuildScene(int buildIndex) {
 void Engine::LoadSceneNow(int buildIndex) {
     auto it = builders_.find(buildIndex);
     if (it != builders_.end() && it->second.prepare) it->second.prepare();
+    // Loads still held back belong to the scene being replaced, as at a switch: left in the list, they
+    // would be looked over every frame from now on.
+    for (auto& op : asyncLoads_) {
+        op->cancelled_ = true;
+        if (!op->prepared()) retiredLoads_.push_back(op);
+    }
+    asyncLoads_.clear();
     BuildScene(buildIndex);
 }
 

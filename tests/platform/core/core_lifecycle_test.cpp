@@ -289,6 +289,24 @@ TEST(SceneLoading, BackgroundLoadIsHeldBackUntilAllowed) {
     EXPECT_EQ(tail, (Journal{"x.OnDisable", "x.OnDestroy", "x.Awake", "x.OnEnable"}));
 }
 
+// A scene loaded at once replaces the one that held a load back, and that load goes with it: allowing
+// it afterwards switches nothing, and it is no longer looked over every frame.
+TEST(SceneLoading, LoadingAtOnceCancelsTheLoadTheReplacedSceneHeldBack) {
+    Journal j;
+    Engine e;
+    e.RegisterScene(
+        1, {"level", nullptr, [&](Scene& s) { s.CreateObject("x").AddComponent<Recorder>(j, "x"); }});
+    e.LoadSceneNow(1);
+    auto held = e.LoadSceneAsync(1);
+    held->SetAllowSceneActivation(false);
+    e.LoadSceneNow(1);
+    j.clear();
+    held->SetAllowSceneActivation(true);
+    e.TickFrames(3);
+    EXPECT_FALSE(held->isDone());
+    EXPECT_EQ(std::count(j.begin(), j.end(), "x.Awake"), 0) << "the cancelled load rebuilt the scene";
+}
+
 TEST(MainThreadQueue, ActionsPostedFromAnotherThreadRunAtTheNextTick) {
     Engine e;
     std::atomic<int> ran{0};
