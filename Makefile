@@ -65,3 +65,26 @@ fuzz: bootstrap
 	  build/fuzz/fuzz/$(t) -dict=fuzz/level.dict -max_len=65536 -max_total_time=$(FUZZ_SECONDS) \
 	    $(FUZZ_PARALLEL) -artifact_prefix=build/fuzz/$(t)- -print_final_stats=1 \
 	    build/fuzz/corpus/$(t) $(FUZZ_SEEDS_$(t)) && ) true
+
+# The web build in build/web: the libraries' WebAssembly prefix from scripts/web-deps (built once, then
+# reused from its cache), the game linked against it, and the download sizes against their budgets.
+# Emscripten's JavaScript optimiser finds acorn through NODE_PATH.
+WEB_JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$n)
+WEB_PORT ?= 8716
+WEB_HOST ?= 127.0.0.1
+web: bootstrap
+	prefix=$$(JOBS=$(WEB_JOBS) scripts/web-deps | tail -n 1) && \
+	  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release \
+	    -DSTREETSCRIBE_WEB_PREFIX="$$prefix" -DSTREETSCRIBE_TESTS=OFF -DSTREETSCRIBE_BENCH=OFF
+	NODE_PATH=/usr/share/nodejs cmake --build build/web --target streetscribe -j $(WEB_JOBS)
+	scripts/web-budget build/web
+
+# Serves build/web (WEB_HOST=<this machine's address> to reach it from a phone on the same network).
+serve:
+	@[ -f build/web/streetscribe.html ] || { echo "no web build: run make web first" >&2; exit 1; }
+	@echo "serving http://$(WEB_HOST):$(WEB_PORT)/streetscribe.html (Ctrl-C stops)"
+	python3 -m http.server $(WEB_PORT) --bind $(WEB_HOST) --directory build/web
+
+# Only the browser tests, against the existing web build.
+test-web: bootstrap
+	tests/web/run build/web

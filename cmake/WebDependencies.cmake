@@ -39,3 +39,8 @@ add_compile_options(-fexceptions)
 # clang 14 reaches the coroutine types through <experimental/coroutine> (platform/core/coroutine.h).
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
 add_link_options(-fexceptions)
+
+# The page is downloaded on a phone: the game is optimised for size (after the build type's -O3, so it
+# wins), which keeps the wasm well under its budget.
+add_compile_options(-Oz)
+add_link_options(-Oz)

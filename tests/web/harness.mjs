@@ -1,11 +1,16 @@
 // Serves the web build on a loopback port and opens it in the system's headless Chromium, collecting what
-// the page logs: the game's events (`event {json}`), the first-frame time, errors.
+// the page logs (the game's events `event {json}`, the first-frame time, errors) and asking the page where
+// the game shows things (Module.locate), so the tests tap what the game reports rather than guessed spots.
+//
+// No wait here is a fixed sleep: each goes on as soon as the page reports what it waits for, and its
+// timeout (`patience`, generous for a loaded machine) only bounds it.
 import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
 import { chromium } from "playwright-core";
 
 export const buildDir = path.resolve(process.env.STREETSCRIBE_WEB_BUILD || "build/web");
+export const patience = Number(process.env.STREETSCRIBE_WEB_PATIENCE_MS || 180000);
 const chromiumPath = process.env.STREETSCRIBE_CHROMIUM || "/usr/bin/chromium";
 const types = {
   ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream",
@@ -35,6 +40,13 @@ export async function launch() {
   });
 }
 
+// What the page has shown so far, for a failure's message.
+function describe(log) {
+  const errors = [...new Set(log.errors)].slice(0, 10);
+  return `events: ${JSON.stringify(log.events)}; errors (first distinct ones): ${JSON.stringify(errors)}; ` +
+         `last log lines: ${JSON.stringify(log.lines.slice(-15))}`;
+}
+
 // A page whose log is watched. `events` holds the game's events in order; waitForEvent resolves on the
 // first event after `from` (an index into `events`) that matches.
 export async function openGame(context, url) {
@@ -51,7 +63,7 @@ export async function openGame(context, url) {
     if (msg.type() === "error") log.errors.push(text);
   });
   page.on("pageerror", (err) => log.errors.push(String(err)));
-  page.waitForEvent = (match, from = 0, timeoutMs = 30000) =>
+  page.waitForEvent = (match, from = 0, timeoutMs = patience) =>
     new Promise((resolve, reject) => {
       const check = () => {
         const i = log.events.findIndex((e, n) => n >= from && match(e));
@@ -63,47 +75,76 @@ export async function openGame(context, url) {
       };
       const timer = setTimeout(() => {
         waiters.splice(waiters.indexOf(check), 1);
-        const errors = [...new Set(log.errors)].slice(0, 10);
-        reject(new Error(`no matching event within ${timeoutMs} ms; events: ${JSON.stringify(log.events)}; ` +
-                         `errors (first distinct ones): ${JSON.stringify(errors)}`));
+        reject(new Error(`no matching event within ${timeoutMs} ms; ${describe(log)}`));
       }, timeoutMs);
       waiters.push(check);
       check();
     });
   page.gameLog = log;
   await page.goto(url);
-  await page.waitForFunction(() => window.streetscribeFirstFrameMs !== undefined, null, { timeout: 30000 });
+  await waitForFirstFrame(page);
   return page;
+}
+
+export async function waitForFirstFrame(page) {
+  await page.waitForFunction(() => window.streetscribeFirstFrameMs !== undefined, null, { timeout: patience });
 }
 
 export const levelWon = (n) => (e) => e.name === `level_${n}` && e.total_success === "success";
 
-// The canvas's box in CSS pixels; points in the tests are fractions of it, as the game lays out by the
-// canvas.
+// Resolves once the game has drawn `n` more frames than it had when called: the game reads its input
+// once a frame, so input paced by this arrives as a hand's would, however slow the frames come.
+export async function gameFrames(page, n = 1) {
+  await page.evaluate((k) => new Promise((resolve) => {
+    const until = (window.Module.gameFrames || 0) + k;
+    const check = () => ((window.Module.gameFrames || 0) >= until ? resolve() : setTimeout(check, 4));
+    check();
+  }), n);
+}
+
+// Where the game shows a named object now (Module.locate), or the point (x, y) of the object's own
+// coordinates, with its point in page CSS pixels.
+export async function locate(page, name, x = 0, y = 0) {
+  const at = await page.evaluate(([n, u, v]) => window.Module.locate(n, u, v), [name, x, y]);
+  if (!at.found) throw new Error(`the game shows nothing named "${name}"; ${describe(page.gameLog)}`);
+  return at;
+}
+
+// Waits until the named button is shown, interactable and the topmost thing at its centre, and has kept
+// its place for a few game frames (its screen has finished coming in); returns where it is.
+export async function waitForButton(page, name) {
+  const handle = await page
+    .waitForFunction((n) => {
+      const a = window.Module.locate(n);
+      const frame = window.Module.gameFrames || 0;
+      const seen = (window.buttonWatch ??= {});
+      if (!(a.found && a.kind === "button" && a.interactable && !a.covered)) {
+        delete seen[n];
+        return false;
+      }
+      const last = seen[n];
+      if (!last || Math.abs(last.x - a.x) > 0.5 || Math.abs(last.y - a.y) > 0.5) {
+        seen[n] = { x: a.x, y: a.y, since: frame };
+        return false;
+      }
+      return frame - last.since >= 5 ? a : false;
+    }, name, { polling: 16, timeout: patience })
+    .catch((err) => {
+      throw new Error(`button "${name}" never became ready: ${err.message}; ${describe(page.gameLog)}`);
+    });
+  return handle.jsonValue();
+}
+
+// The canvas's box in CSS pixels.
 export async function canvasBox(page) {
   return page.locator("#canvas").boundingBox();
-}
-
-export function toPage(box, [u, v]) {
-  return { x: box.x + u * box.width, y: box.y + v * box.height };
-}
-
-// Points along straight segments through `corners`, about `step` CSS pixels apart.
-export function along(corners, step = 8) {
-  const points = [corners[0]];
-  for (let i = 1; i < corners.length; i++) {
-    const [a, b] = [corners[i - 1], corners[i]];
-    const n = Math.max(1, Math.ceil(Math.hypot(b.x - a.x, b.y - a.y) / step));
-    for (let k = 1; k <= n; k++) points.push({ x: a.x + ((b.x - a.x) * k) / n, y: a.y + ((b.y - a.y) * k) / n });
-  }
-  return points;
 }
 
 // Waits until no copy to IndexedDB is running and, given the count of copies seen before, one more has
 // finished since.
 export async function waitForStorage(page, flushesBefore = -1) {
   await page.waitForFunction(
-    (n) => !window.Module.storagePending && window.Module.storageFlushes > n, flushesBefore, { timeout: 10000 });
+    (n) => !window.Module.storagePending && window.Module.storageFlushes > n, flushesBefore, { timeout: patience });
 }
 
 export function savedCoins(page) {
