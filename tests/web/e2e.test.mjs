@@ -154,8 +154,9 @@ test("phone: draw level 1 by touch, win, Next Level, reload, level 2 with the co
   });
   const page = await openGame(context, server.url);
   // Reported, not enforced: a shared, loaded machine makes any start time a guess.
-  const firstFrame = await page.evaluate(() => window.streetscribeFirstFrameMs);
-  console.log(`web budget: first frame ${firstFrame} ms after navigation (budget 1500 ms, reported only)`);
+  const [firstFrame, mainStart] = await page.evaluate(() => [streetscribeFirstFrameMs, streetscribeMainStartMs]);
+  console.log(`web budget: first frame ${firstFrame} ms after navigation (budget 1500 ms, reported only; ` +
+              `main started at ${mainStart} ms)`);
 
   // The canvas is the largest 9:16 box on the screen, backed at the device's pixel ratio.
   const box = await canvasBox(page);
