@@ -161,6 +161,8 @@ App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_uni
             assets.UseSpriteCache(dir + "/sprite-cache", config.threadedLoads);
         impl_->ready = OpenWindow();
         if (!impl_->ready) engine_->AddModule<RenderModule>(*engine_);  // keeps the game's look-ups working
+        // The sound device opens while the game loads.
+        if (Audio* audio = engine_->module<Audio>()) audio->OpenDeviceInBackground();
         UseHostServices(*engine_);
     }
 }

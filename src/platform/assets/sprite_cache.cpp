@@ -57,7 +57,10 @@ SpriteCache::SpriteCache(std::string folder, bool threaded)
     // The PNG codec is started here, on one thread, before a writer and a reader can race to start it.
     IMG_Init(IMG_INIT_PNG);
     if (threaded_) {
-        writer_ = std::thread([this] { WriterLoop(); });
+        writer_ = std::thread([this] {
+            WriterLoop();
+            SDL_TLSCleanup();  // SDL keeps per-thread state for threads it did not start
+        });
         StartReadingAhead();
     }
 }
@@ -177,34 +180,39 @@ void SpriteCache::StartReadingAhead() {
     const size_t readers = std::min<size_t>({kMaxReaders, cores - 1, order->size()});
     for (size_t i = 0; i < readers; ++i)
         readers_.emplace_back([this, order, next] {
-            for (;;) {
-                const size_t k = next->fetch_add(1);
-                if (k >= order->size()) return;
-                const std::string& entry = (*order)[k];
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    if (startEnded_) return;
-                    auto it = ahead_.find(entry);
-                    if (it == ahead_.end() || it->second.claimed) continue;  // taken by the frame itself
-                    it->second.claimed = true;
-                }
-                uint64_t hash = 0;
-                int w = 0, h = 0;
-                ParseEntryName(entry, hash, w, h);
-                std::string problem;
-                SDL_Surface* picture = LoadEntry((fs::path(folder_) / entry).string(), w, h, problem);
-                std::lock_guard<std::mutex> lock(mutex_);
-                auto it = ahead_.find(entry);
-                if (it == ahead_.end()) {  // let go meanwhile
-                    if (picture) SDL_FreeSurface(picture);
-                    continue;
-                }
-                it->second.picture = picture;
-                it->second.problem = std::move(problem);
-                it->second.done = true;
-                aheadDone_.notify_all();
-            }
+            ReadAhead(*order, *next);
+            SDL_TLSCleanup();  // SDL keeps per-thread state for threads it did not start
         });
+}
+
+void SpriteCache::ReadAhead(const std::vector<std::string>& order, std::atomic<size_t>& next) {
+    for (;;) {
+        const size_t k = next.fetch_add(1);
+        if (k >= order.size()) return;
+        const std::string& entry = order[k];
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (startEnded_) return;
+            auto it = ahead_.find(entry);
+            if (it == ahead_.end() || it->second.claimed) continue;  // taken by the frame itself
+            it->second.claimed = true;
+        }
+        uint64_t hash = 0;
+        int w = 0, h = 0;
+        ParseEntryName(entry, hash, w, h);
+        std::string problem;
+        SDL_Surface* picture = LoadEntry((fs::path(folder_) / entry).string(), w, h, problem);
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = ahead_.find(entry);
+        if (it == ahead_.end()) {  // let go meanwhile
+            if (picture) SDL_FreeSurface(picture);
+            continue;
+        }
+        it->second.picture = picture;
+        it->second.problem = std::move(problem);
+        it->second.done = true;
+        aheadDone_.notify_all();
+    }
 }
 
 void SpriteCache::StopReadingAhead() {

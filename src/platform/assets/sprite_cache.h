@@ -16,6 +16,7 @@
 // reads those pictures on worker threads as soon as the cache is opened, while the window is still being
 // made, so its first frame finds them decoded. A start set that names entries that are gone or damaged
 // only costs the reads: each picture is still checked as it is taken.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -87,6 +88,8 @@ class SpriteCache {
     // The picture stored in `file` if it is exactly w x h; null with the reason in `problem` otherwise.
     static SDL_Surface* LoadEntry(const std::string& file, int widthPx, int heightPx, std::string& problem);
     void StartReadingAhead();
+    // One reader thread: reads entries of the start set in order until none is left or the start ends.
+    void ReadAhead(const std::vector<std::string>& order, std::atomic<size_t>& next);
     void StopReadingAhead();
     void NoteUsed(const std::string& name);
     void Enqueue(std::function<void()> task);

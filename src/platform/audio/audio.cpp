@@ -1,9 +1,11 @@
 #include "platform/audio/audio.h"
 
+#include <SDL.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "platform/audio/sdl_mixer_backend.h"
 #include "platform/core/log.h"
@@ -42,37 +44,69 @@ void AudioChannel::Stop() {
 }
 
 bool AudioChannel::isPlaying() const {
-    return audio_.backend_->IsPlaying(slot_);
+    return audio_.Backend().IsPlaying(slot_);
 }
+
+// The device being opened on its own thread, and what came of it.
+struct DeviceOpening {
+    std::thread thread;
+    std::unique_ptr<SdlMixerBackend> device;
+    std::string error;
+};
 
 Audio::Audio(Engine& engine, AudioBackendKind kind) : engine_(engine) {
     if (kind == AudioBackendKind::Auto)
         kind = engine.config().headless ? AudioBackendKind::Null : AudioBackendKind::SdlMixer;
-    if (kind == AudioBackendKind::SdlMixer) {
-        std::string error;
-        // Clips are decoded on a thread of their own where the engine runs background work on threads.
-        backend_ = SdlMixerBackend::Open(error, engine.config().threadedLoads);
-        if (!backend_)
-            Debug::LogWarning("Audio device could not be opened (" + error + "); sounds will not be heard");
-    }
-    if (!backend_) {
-        auto null = std::make_unique<NullAudioBackend>(engine.clock());
-        nullBackend_ = null.get();
-        backend_ = std::move(null);
-    }
+    wantDevice_ = kind == AudioBackendKind::SdlMixer;
+    if (!wantDevice_) OpenBackend();
     mixer_.SetOnGainChanged([this](AudioMixerGroup& group) { ApplyGroupGain(group); });
 }
 
 Audio::~Audio() {
     mixer_.SetOnGainChanged(nullptr);
+    if (opening_ && opening_->thread.joinable()) opening_->thread.join();
+    opening_.reset();  // a device opened for nothing closes here
     channels_.clear();
     backend_.reset();  // closes the device before the cached clips' records go
+}
+
+void Audio::OpenDeviceInBackground() {
+    if (backend_ || opening_ || !wantDevice_ || !engine_.config().threadedLoads) return;
+    opening_ = std::make_unique<DeviceOpening>();
+    // Clips are decoded on a thread of their own where the engine runs background work on threads.
+    opening_->thread = std::thread([o = opening_.get()] {
+        o->device = SdlMixerBackend::Open(o->error, true);
+        SDL_TLSCleanup();  // SDL keeps per-thread state for threads it did not start
+    });
+}
+
+AudioBackend& Audio::OpenBackend() {
+    if (backend_) return *backend_;
+    if (wantDevice_) {
+        std::string error;
+        if (opening_) {
+            opening_->thread.join();
+            backend_ = std::move(opening_->device);
+            error = std::move(opening_->error);
+            opening_.reset();
+        } else {
+            backend_ = SdlMixerBackend::Open(error, engine_.config().threadedLoads);
+        }
+        if (!backend_)
+            Debug::LogWarning("Audio device could not be opened (" + error + "); sounds will not be heard");
+    }
+    if (!backend_) {
+        auto null = std::make_unique<NullAudioBackend>(engine_.clock());
+        nullBackend_ = null.get();
+        backend_ = std::move(null);
+    }
+    return *backend_;
 }
 
 std::shared_ptr<const AudioClip> Audio::LoadClip(const std::string& path) {
     if (auto it = clips_.find(path); it != clips_.end()) return it->second;
     std::string error;
-    int id = backend_->LoadClip(path, error);
+    int id = Backend().LoadClip(path, error);
     std::shared_ptr<const AudioClip> clip;
     if (id < 0)
         Debug::LogError(
@@ -89,7 +123,7 @@ AudioChannel& Audio::CreateChannel() {
         slot = freeSlots_.back();
         freeSlots_.pop_back();
     } else {
-        slot = backend_->AddChannel();
+        slot = Backend().AddChannel();
     }
     channels_.push_back(std::unique_ptr<AudioChannel>(new AudioChannel(*this, slot)));
     return *channels_.back();

@@ -72,6 +72,12 @@ class Audio : public EngineModule {
     explicit Audio(Engine& engine, AudioBackendKind kind = AudioBackendKind::Auto);
     ~Audio() override;
 
+    // Where the engine runs background work on threads: opens the SDL_mixer device on a thread of its
+    // own, so that the game loads meanwhile; the first call that needs the device waits for it. Call once
+    // the video system is up (SDL starts its shared parts there). Without it the device opens at the
+    // first call that needs it.
+    void OpenDeviceInBackground();
+
     // Loads (once) and returns the clip at path; null, with one error naming the path, when it is missing
     // or is not a sound file. Later requests for the same path return the cached result without a new
     // line. The device decodes the samples later, in the background or at the first Play; a file that
@@ -84,25 +90,33 @@ class Audio : public EngineModule {
     int channelCount() const { return static_cast<int>(channels_.size()); }
     void StopAllChannels();
     // Pauses every channel (music and effects) where it is, or resumes them.
-    void SetPaused(bool paused) { backend_->SetPaused(paused); }
-    bool paused() const { return backend_->paused(); }
+    void SetPaused(bool paused) { Backend().SetPaused(paused); }
+    bool paused() const { return const_cast<Audio*>(this)->Backend().paused(); }
 
     AudioMixer& mixer() { return mixer_; }
     AudioMixerGroup& musicGroup() { return mixer_.musicGroup(); }
     AudioMixerGroup& sfxGroup() { return mixer_.sfxGroup(); }
 
-    AudioBackend& backend() { return *backend_; }
+    AudioBackend& backend() { return Backend(); }
     // The recording backend, or null while a real device plays.
-    NullAudioBackend* nullBackend() { return nullBackend_; }
+    NullAudioBackend* nullBackend() {
+        Backend();
+        return nullBackend_;
+    }
 
   private:
     friend class AudioChannel;
     void ApplyGroupGain(AudioMixerGroup& group);
+    // The backend, opening the device (or waiting for its opening) first.
+    AudioBackend& Backend() { return backend_ ? *backend_ : OpenBackend(); }
+    AudioBackend& OpenBackend();
 
     Engine& engine_;
     AudioMixer mixer_;
     std::unique_ptr<AudioBackend> backend_;
     NullAudioBackend* nullBackend_ = nullptr;
+    bool wantDevice_ = false;  // SDL_mixer, once opened
+    std::unique_ptr<struct DeviceOpening> opening_;
     std::map<std::string, std::shared_ptr<const AudioClip>> clips_;
     std::vector<std::unique_ptr<AudioChannel>> channels_;
     std::vector<int> freeSlots_;

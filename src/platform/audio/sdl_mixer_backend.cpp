@@ -89,7 +89,11 @@ int SdlMixerBackend::LoadClip(const std::string& path, std::string& error) {
     clips_.push_back(std::move(clip));
     if (threaded_) {
         queue_.push_back(queued);
-        if (!decoder_.joinable()) decoder_ = std::thread([this] { DecoderLoop(); });
+        if (!decoder_.joinable())
+            decoder_ = std::thread([this] {
+                DecoderLoop();
+                SDL_TLSCleanup();  // SDL keeps per-thread state for threads it did not start
+            });
         wake_.notify_one();
     }
     return static_cast<int>(clips_.size()) - 1;

@@ -210,6 +210,39 @@ TEST(AudioDevice, SdlMixerPlaysOnTheDummyDriver) {
     fs::remove_all(dir);
 }
 
+// The device opened on its own thread serves the first calls that need it, whether it is ready by then or
+// not; one that fails to open falls back to recording as one opened at once does.
+TEST(AudioDevice, ADeviceOpenedInTheBackgroundServesTheFirstCalls) {
+    fs::path dir = fs::temp_directory_path() / ("streetscribe_audio_bg_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    WriteWav(dir / "tone.wav");
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = before ? before : "";
+    EngineConfig config;
+    config.threadedLoads = true;
+    for (const char* driver : {"dummy", "no_such_driver"}) {
+        SCOPED_TRACE(driver);
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        Engine engine(config);
+        LogCapture log;
+        Audio& audio = engine.AddModule<Audio>(engine, AudioBackendKind::SdlMixer);
+        audio.OpenDeviceInBackground();
+        AudioChannel& c = audio.CreateChannel();
+        c.SetClip(audio.LoadClip((dir / "tone.wav").string()));
+        ASSERT_NE(c.clip(), nullptr);
+        c.Play();
+        const bool opened = std::string(driver) == "dummy";
+        EXPECT_EQ(audio.nullBackend() == nullptr, opened);
+        EXPECT_TRUE(c.isPlaying());
+        EXPECT_EQ(log.Lines().size(), opened ? 0u : 1u);
+    }
+    if (before)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    fs::remove_all(dir);
+}
+
 TEST(AudioDevice, ADeviceThatFailsToOpenFallsBackToRecordingWithOneWarning) {
     const char* before = std::getenv("SDL_AUDIODRIVER");
     std::string saved = before ? before : "";
