@@ -77,7 +77,6 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, bool ownsRenderer)
         // seam between neighbouring tiles): there, nothing counts as covered.
         occlusion_ = (info.flags & SDL_RENDERER_SOFTWARE) == 0;
     }
-    if (renderer_) SDL_GetRenderDrawBlendMode(renderer_, &solidBlend_);
     vertices_.reserve(4096);
     indices_.reserve(8192);
     frameVertices_.reserve(8192);
@@ -278,7 +277,8 @@ void SdlRenderBackend::ResolveFrame() {
 
 void SdlRenderBackend::SubmitBatch(SDL_Texture* texture, bool opaque, const Vertex* vertices, int vertexCount,
                                    const int* indices, int indexCount) {
-    SDL_BlendMode blend = solidBlend_;
+    // A plain-colour draw blends like a sprite does: its vertex alpha is what makes it translucent.
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     if (texture) {
         auto it = textures_.find(texture);
         blend = it != textures_.end() ? it->second.blend : SDL_BLENDMODE_BLEND;

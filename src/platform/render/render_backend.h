@@ -233,7 +233,6 @@ class SdlRenderBackend : public RenderBackend {
     SDL_Renderer* renderer_;
     bool ownsRenderer_;
     bool premultipliedSupported_ = true;
-    SDL_BlendMode solidBlend_ = SDL_BLENDMODE_NONE;  // the renderer's blend mode for untextured draws
     std::unordered_map<SDL_Texture*, TextureInfo> textures_;
     bool fillSaving_ = true;
     bool occlusion_ = true;  // whether draws may hide others and the clear (not on SDL's software renderer)

@@ -58,7 +58,8 @@ inline std::string WriteSolidSvg(const std::string& name, const char* fill, int 
 // A hidden window with a real renderer, and an engine drawing into it.
 class SdlRender {
   public:
-    explicit SdlRender(int width, int height) {
+    // `renderer` names the SDL render driver ("software" unless a test asks for the one the game picks).
+    explicit SdlRender(int width, int height, const char* renderer = "software") {
         // The window's own pixels, not a GL texture behind them: no GL driver is loaded at all.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -71,7 +72,8 @@ class SdlRender {
             return;
         }
         // SDL's software renderer: the same pixels on every machine, and no GL driver inside the test.
-        SDL_Renderer* r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, renderer);
+        SDL_Renderer* r = SDL_CreateRenderer(window_, -1, 0);
         if (!r) {
             error_ = std::string("renderer: ") + SDL_GetError();
             return;

@@ -9,6 +9,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "support/gl_driver.h"
 
 using namespace engine;
 
@@ -100,3 +101,27 @@ TEST(SdlBackend, SvgIsRasterisedAgainWhenTheScreenNeedsMorePixels) {
     sdl.Frame();
     EXPECT_LE(s.image->textureScale(), 0.3f);
 }
+
+// A translucent plain-colour draw (a dimmer, a particle, the frame-time box) lets what is under it show
+// through on the renderer the game picks and on its software fallback alike.
+class TranslucentPlainColour : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TranslucentPlainColour, BlendsOverWhatIsUnderIt) {
+    test::GlDriverLeaksIgnored glScope;
+    test::SdlRender sdl(200, 200, GetParam());
+    ASSERT_TRUE(sdl.ok()) << sdl.error();
+    Engine& e = sdl.engine();
+    test::AddMainCamera(e, 5).SetBackgroundColor(Color::FromBytes(0, 0, 255));
+    SceneObject& canvas = e.activeScene().CreateObject("canvas");
+    canvas.AddComponent<Canvas>();
+    SceneObject& veil = e.activeScene().CreateObject("veil", &canvas);
+    veil.AddComponent<RectTransform>().SetSizeDelta({60, 60});
+    veil.AddComponent<Image>().SetColor(Color::FromBytes(255, 0, 0, 128));
+
+    sdl.Frame();
+    EXPECT_TRUE(ColorIs(sdl.PixelAt(100, 100), 128, 0, 127, "half-transparent red over blue"));
+    EXPECT_TRUE(ColorIs(sdl.PixelAt(10, 10), 0, 0, 255, "background beside it"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, TranslucentPlainColour, ::testing::Values("", "software"),
+                         [](const auto& info) { return std::string(*info.param ? info.param : "picked"); });
