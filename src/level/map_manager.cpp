@@ -114,11 +114,17 @@ void MapManager::InitializeMap() {
 }
 
 void MapManager::FitMapToCameraView() {
-    engine::Camera* camera = mainCamera.get();
-    if (!camera) {
+    float bottom = 0, top = 0;
+    if (!StripHeights(bottom, top)) {
         engine::Debug::LogError("MapManager: no camera to fit the map to");
         return;
     }
+    FitMapToCameraView(bottom, top);
+}
+
+bool MapManager::StripHeights(float& bottom, float& top) const {
+    engine::Camera* camera = mainCamera.get();
+    if (!camera) return false;
     const engine::Vec2 screen{static_cast<float>(engine().screen().width),
                               static_cast<float>(engine().screen().height)};
     float s = 1;
@@ -131,7 +137,9 @@ void MapManager::FitMapToCameraView() {
     auto worldHeight = [&](const engine::Handle<engine::RectTransform>& panel) {
         return panel ? s * panel->rect().height / pixelsPerUnit : 0.0f;
     };
-    FitMapToCameraView(worldHeight(bottomPanel), worldHeight(topPanel));
+    bottom = worldHeight(bottomPanel);
+    top = worldHeight(topPanel);
+    return true;
 }
 
 void MapManager::RefitCameraToScreen() {
@@ -165,22 +173,29 @@ void MapManager::FitMapToCameraView(float distanceFromBottom, float distanceFrom
     engine::Camera* camera = mainCamera.get();
     engine::SceneObject* root = currentMapInstance.get();
     if (!camera || !root) return;
-    std::optional<engine::Bounds> box = CollisionBoxBounds(*root);
-    std::optional<engine::Vec3> localCenter = CollisionBoxLocalCenter(*root);
     fittedScreen_ = engine().screen();
-    if (!box || !localCenter || box->size.x <= 0 || box->size.y <= 0) {
+    std::optional<engine::Vec2> centre = FitLevelRoot(*root, *camera, distanceFromBottom, distanceFromTop);
+    if (!centre) {
         engine::Debug::LogError(fmt::format(
             "MapManager: the level root \"{}\" has no collision box; the map is not fitted", root->name()));
         return;
     }
-    const float a = camera->aspect();
-    const float o = camera->orthographicSize();
-    root->transform().SetLocalScale(
-        {2 * o * a / box->size.x, (2 * o - distanceFromBottom - distanceFromTop) / box->size.y, 1});
-    engine::Vec3 c = root->transform().TransformPoint(*localCenter);
     engine::Transform& cam = camera->transform();
-    cam.SetPosition({c.x, c.y + (distanceFromTop - distanceFromBottom) / 2, cam.position().z});
+    cam.SetPosition({centre->x, centre->y, cam.position().z});
     if (CameraShake* shake = CameraShake::Instance()) shake->InitializeOriginalPosition();
+}
+
+std::optional<engine::Vec2> MapManager::FitLevelRoot(engine::SceneObject& root, const engine::Camera& camera,
+                                                     float distanceFromBottom, float distanceFromTop) {
+    std::optional<engine::Bounds> box = CollisionBoxBounds(root);
+    std::optional<engine::Vec3> localCenter = CollisionBoxLocalCenter(root);
+    if (!box || !localCenter || box->size.x <= 0 || box->size.y <= 0) return std::nullopt;
+    const float a = camera.aspect();
+    const float o = camera.orthographicSize();
+    root.transform().SetLocalScale(
+        {2 * o * a / box->size.x, (2 * o - distanceFromBottom - distanceFromTop) / box->size.y, 1});
+    engine::Vec3 c = root.transform().TransformPoint(*localCenter);
+    return engine::Vec2{c.x, c.y + (distanceFromTop - distanceFromBottom) / 2};
 }
 
 void MapManager::SpawnPlayers() {

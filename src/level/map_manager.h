@@ -5,6 +5,7 @@
 // keeps the next copy of the level scene loading in the background until the level is left.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,13 @@ class MapManager : public engine::Component {
     void InitializeMap();
     void FitMapToCameraView();
     void FitMapToCameraView(float distanceFromBottom, float distanceFromTop);
+    // The world heights of the bottom and top HUD strips that the map is fitted between; false without
+    // a camera.
+    bool StripHeights(float& bottom, float& top) const;
+    // Scales a level root so that its collision box fills the camera's view between the strips, and
+    // returns where the camera's centre goes; nothing without a usable collision box.
+    static std::optional<engine::Vec2> FitLevelRoot(engine::SceneObject& root, const engine::Camera& camera,
+                                                    float distanceFromBottom, float distanceFromTop);
     // After the screen changed size (a window resize, a phone's rotation): fits the camera so that the
     // whole map shows between the HUD strips again. Nothing in the world moves.
     void RefitCameraToScreen();

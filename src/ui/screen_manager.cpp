@@ -9,6 +9,7 @@
 #include "effects/particle_manager.h"
 #include "level/map_manager.h"
 #include "outcome/map_result.h"
+#include "level/next_level_preparation.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/prefs/prefs_store.h"
@@ -100,6 +101,8 @@ engine::Routine ScreenManager::ShowUIBonusRoutine(int32_t stars, int32_t coins) 
 void ScreenManager::ArmLoadAction(bool isWin) {
     PopupController* popups = popupController.get();
     if (!popups) return;
+    // The level the button leads to gets ready while the popup shows.
+    if (::MapManager* map = _mapManager.get()) PrepareNextLevel(*map);
     engine::Handle<ScreenManager> self(this);
     if (isWin) {
         popups->actionLoadGameEvent.RemoveListener(nextLevelListener_);

@@ -127,6 +127,7 @@ struct App::Impl {
     bool ready = true;
     FrameStatsRecorder frameStats;
     bool overlay = false;  // F3 shows the frame time and rate in the window
+    int switchesSeen = 0;  // scene switches already marked in the frame readout
 };
 
 App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
@@ -233,6 +234,8 @@ void App::UpdateScreenSize() {
 }
 
 int App::Run() {
+    impl_->switchesSeen =
+        engine_->sceneSwitchCount();  // the scene loaded before the first frame is no switch
     if (options_.headless) {
         int code = RunHeadless();
         WriteFrameStats();
@@ -253,6 +256,10 @@ void App::RecordFrame(long long frame, double totalMs, double tickMs) {
     f.updateMs = std::max(0.0, tickMs - f.drawMs - f.presentMs);
     f.totalMs = totalMs;
     impl_->frameStats.Record(f);
+    if (engine_->sceneSwitchCount() != impl_->switchesSeen) {
+        impl_->switchesSeen = engine_->sceneSwitchCount();
+        impl_->frameStats.MarkSwitch(frame, engine_->activeScene().name());
+    }
     if (render && impl_->overlay) render->SetOverlayText(impl_->frameStats.OverlayLine());
 }
 

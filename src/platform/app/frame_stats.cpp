@@ -31,6 +31,14 @@ int FrameStatsRecorder::FramesOverBudget() const {
                                           [](const Frame& f) { return f.totalMs > kFrameBudgetMs; }));
 }
 
+double FrameStatsRecorder::SwitchMaxMs() const {
+    double maxMs = 0;
+    for (const Switch& s : switches_)
+        for (const Frame& f : frames_)
+            if (f.frame == s.frame || f.frame == s.frame + 1) maxMs = std::max(maxMs, f.totalMs);
+    return maxMs;
+}
+
 std::string FrameStatsRecorder::ToJson() const {
     auto round3 = [](double v) { return std::round(v * 1000.0) / 1000.0; };
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
@@ -44,12 +52,17 @@ std::string FrameStatsRecorder::ToJson() const {
     for (const Frame& f : frames_) maxMs = std::max(maxMs, f.totalMs);
     nlohmann::ordered_json o;
     o["frames"] = std::move(list);
+    nlohmann::ordered_json switches = nlohmann::ordered_json::array();
+    for (const Switch& s : switches_)
+        switches.push_back({{"frame", s.frame}, {"firstFrame", s.frame + 1}, {"scene", s.scene}});
+    o["switches"] = std::move(switches);
     o["summary"] = {{"count", frames_.size()},
                     {"p50Ms", round3(TotalPercentile(50))},
                     {"p90Ms", round3(TotalPercentile(90))},
                     {"p99Ms", round3(TotalPercentile(99))},
                     {"maxMs", round3(maxMs)},
-                    {"over16_7ms", FramesOverBudget()}};
+                    {"over16_7ms", FramesOverBudget()},
+                    {"switchMaxMs", round3(SwitchMaxMs())}};
     o["firstPresentMonotonicNs"] = firstPresentNs_;
     return o.dump(1) + "\n";
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The frame-time readout: each frame's update, draw and present times, summed up at exit as p50, p90,
-// p99, max and the frames over one 60 Hz period (--frame-stats FILE), and the in-window overlay line.
+// p99, max and the frames over one 60 Hz period (--frame-stats FILE), the frames at which a scene switched
+// in (so that a tool can read the switch frames), and the in-window overlay line.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,7 +20,15 @@ class FrameStatsRecorder {
         double totalMs = 0;    // from the start of this frame's loop turn to the start of the next
     };
 
+    // A scene switched in at the end of a frame (the one that built it); the frame after it is the new
+    // scene's first. Both are "the frames at a switch".
+    struct Switch {
+        long long frame = 0;
+        std::string scene;
+    };
+
     void Record(const Frame& f);
+    void MarkSwitch(long long frame, std::string scene) { switches_.push_back({frame, std::move(scene)}); }
     // The steady-clock time (ns since the clock's epoch, CLOCK_MONOTONIC on Linux) of the first frame
     // that reached the screen: a process started by a tool can be timed to its first picture.
     void MarkFirstPresent(int64_t monotonicNs) {
@@ -27,6 +36,9 @@ class FrameStatsRecorder {
     }
 
     const std::vector<Frame>& frames() const { return frames_; }
+    const std::vector<Switch>& switches() const { return switches_; }
+    // The slowest of the frames at a switch: each switch frame and the first frame of its scene.
+    double SwitchMaxMs() const;
     // The percentile (0-100) of the frames' total times, nearest rank; 0 without frames.
     double TotalPercentile(double percent) const;
     int FramesOverBudget() const;
@@ -39,6 +51,7 @@ class FrameStatsRecorder {
 
   private:
     std::vector<Frame> frames_;
+    std::vector<Switch> switches_;
     int64_t firstPresentNs_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/core/log.h"
 #include "platform/core/routine_scheduler.h"
@@ -56,6 +57,7 @@ void Engine::Tick(float dtSec) {
     FlushDestroys();
     for (auto& m : modules_) m->Render();
     routines_->ResumeEndOfFrame();
+    RunPreparationSteps();
     SwitchSceneIfDue();
     CompactTickList();
 }
@@ -369,6 +371,7 @@ void Engine::BuildScene(int buildIndex) {
     }
     for (auto& h : newRoots)
         if (h && h->activeSelf()) ActivateTree(*h);
+    ++sceneSwitchCount_;
     for (auto& m : modules_) m->OnSceneSwitched();
 }
 
@@ -400,6 +403,38 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
     return op;
 }
 
+void AsyncOperation::RunSteps(double budgetMs, int maxSteps) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    int ran = 0;
+    // A step may add further steps, so the list is read by index.
+    while (nextStep_ < steps_.size() && (maxSteps < 0 || ran < maxSteps)) {
+        if (ran > 0 && budgetMs >= 0 &&
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count() >= budgetMs)
+            break;
+        auto step = std::move(steps_[nextStep_++]);
+        if (step) step();
+        ++ran;
+    }
+    if (nextStep_ == steps_.size()) {
+        steps_.clear();
+        nextStep_ = 0;
+    }
+}
+
+void Engine::RunPreparationSteps() {
+    // A scene load queued for this frame's end replaces the held-back ones: their work would be lost.
+    if (pendingLoad_ >= 0) return;
+    for (size_t i = 0; i < asyncLoads_.size(); ++i) {
+        std::shared_ptr<AsyncOperation> op = asyncLoads_[i];  // a step may start another load
+        if (op->cancelled_ || op->done_ || op->pendingMainThreadSteps() == 0) continue;
+        if (config_.headless)
+            op->RunSteps(-1, 1);
+        else
+            op->RunSteps(config_.preparationBudgetMs, -1);
+    }
+}
+
 void Engine::SwitchSceneIfDue() {
     int target = -1;
     std::shared_ptr<AsyncOperation> released;
@@ -424,8 +459,14 @@ void Engine::SwitchSceneIfDue() {
             op->cancelled_ = true;
             if (!op->prepared()) retiredLoads_.push_back(op);
         }
+    for (auto& op : asyncLoads_)
+        if (op != released) op->steps_.clear();
     asyncLoads_.clear();
-    if (released) released->done_ = true;
+    if (released) {
+        // What the frames before did not get to: correct first, so it runs now.
+        released->RunSteps(-1, -1);
+        released->done_ = true;
+    }
     BuildScene(target);
 }
 

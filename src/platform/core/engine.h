@@ -43,14 +43,24 @@ class AsyncOperation {
     void SetAllowSceneActivation(bool allow) { allow_ = allow; }
     int buildIndex() const { return buildIndex_; }
 
+    // Main-thread work that readies the scene before it switches in (textures uploaded, layers baked):
+    // while the load is held back the engine runs a few steps each frame, within a time budget, and
+    // whatever is left runs at the switch, before the scene is built. A cancelled load drops its steps.
+    void AddMainThreadStep(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    size_t pendingMainThreadSteps() const { return steps_.size() - nextStep_; }
+
   private:
     friend class Engine;
     bool prepared() const { return prepare_.done(); }
+    // Runs steps until the budget is spent (at least one); a negative budget runs them all.
+    void RunSteps(double budgetMs, int maxSteps);
     int buildIndex_ = -1;
     BackgroundJob prepare_;
     bool allow_ = true;
     bool done_ = false;
     bool cancelled_ = false;
+    std::vector<std::function<void()>> steps_;
+    size_t nextStep_ = 0;
 };
 
 struct SceneBuilder {
@@ -74,6 +84,9 @@ struct EngineConfig {
     // Run background jobs (scene preparation, start-up checks) on worker threads; otherwise each job
     // finishes before the call that starts it returns (see platform/core/jobs.h).
     bool threadedLoads = false;
+    // Wall time per frame given to the main-thread steps of held-back loads. Headless runs ignore it and
+    // run one step a frame, so that a run stays a pure function of its input.
+    double preparationBudgetMs = 4.0;
 };
 
 class RoutineScheduler;
@@ -112,6 +125,9 @@ class Engine {
     // Prepares a scene in the background; it switches in at the end of the frame in which it is
     // prepared and activation is allowed.
     std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
+    // How many scenes have been switched in so far (at once or at the end of a frame): a frame readout
+    // marks the frames at which this grows.
+    int sceneSwitchCount() const { return sceneSwitchCount_; }
     // Moves a root object (with its subtree) into the persistent scene that survives loads.
     void DontDestroyOnLoad(SceneObject& o);
 
@@ -165,6 +181,7 @@ class Engine {
     void RunUpdates();
     void RunLateUpdates();
     void FlushDestroys();
+    void RunPreparationSteps();
     void SwitchSceneIfDue();
     void BuildScene(int buildIndex);
     void DrainMainThreadQueue();
@@ -214,6 +231,7 @@ class Engine {
     std::mutex mainThreadMutex_;
     std::vector<std::function<void()>> mainThreadQueue_;
     bool quitRequested_ = false;
+    int sceneSwitchCount_ = 0;
 };
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/render_context.h"
 #include "platform/render/renderer.h"
+#include "platform/render/static_layer.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/text_layout.h"
@@ -23,7 +24,8 @@ namespace engine {
 RenderModule::RenderModule(Engine& engine, std::unique_ptr<RenderBackend> backend)
     : engine_(engine),
       backend_(backend ? std::move(backend) : std::make_unique<NullRenderBackend>()),
-      textRuns_(std::make_unique<TextRunCache>()) {
+      textRuns_(std::make_unique<TextRunCache>()),
+      preparedBakes_(std::make_unique<PreparedBakes>()) {
     assets_ = engine.module<Assets>();
     if (!assets_) assets_ = &engine.AddModule<Assets>();
     assets_->SetDecodeImages(backend_->hasVideo());
@@ -34,6 +36,7 @@ RenderModule::~RenderModule() {
     for (Renderer* r : renderers_) r->module_ = nullptr;
     for (Canvas* c : canvases_) c->module_ = nullptr;
     textRuns_.reset();
+    preparedBakes_.reset();
 }
 
 void RenderModule::AdoptExisting() {

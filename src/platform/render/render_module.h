@@ -19,6 +19,7 @@ class Assets;
 class Button;
 class Camera;
 class Canvas;
+class PreparedBakes;
 class Renderer;
 class TextRunCache;
 
@@ -34,6 +35,8 @@ class RenderModule : public EngineModule {
     NullRenderBackend* nullBackend() { return dynamic_cast<NullRenderBackend*>(backend_.get()); }
     Assets& assets() { return *assets_; }
     TextRunCache& textRuns() { return *textRuns_; }
+    // Static-layer bakes made ahead for a scene about to switch in (see StaticLayer::PrepareBake).
+    PreparedBakes& preparedBakes() { return *preparedBakes_; }
 
     // The main camera (see Camera::main), remembered until it is disabled, untagged or destroyed.
     Camera* mainCamera();
@@ -80,6 +83,7 @@ class RenderModule : public EngineModule {
     Engine& engine_;
     std::unique_ptr<RenderBackend> backend_;
     std::unique_ptr<TextRunCache> textRuns_;
+    std::unique_ptr<PreparedBakes> preparedBakes_;
     Assets* assets_;
     std::vector<Renderer*> renderers_;
     bool sortDirty_ = true;

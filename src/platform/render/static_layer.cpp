@@ -7,6 +7,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
 #include "platform/render/render_context.h"
+#include "platform/render/render_module.h"
 #include "platform/render/sprite_renderer.h"
 
 namespace engine {
@@ -83,48 +84,132 @@ Bounds StaticLayer::bounds() const {
             {hi.x - lo.x, hi.y - lo.y, 0}};
 }
 
-void StaticLayer::Bake(RenderContext& ctx, int w, int h) {
+namespace {
+
+// The tiles in their draw order: by order, then insertion.
+std::vector<size_t> DrawOrder(const std::vector<StaticLayer::Tile>& tiles) {
+    std::vector<size_t> order(tiles.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return tiles[a].order < tiles[b].order; });
+    return order;
+}
+
+// Draws the tiles into a new render target of w x h, the box lo..hi filling it, top row first. Null when
+// the renderer has no render targets.
+SDL_Texture* DrawIntoTarget(RenderContext& ctx, const std::vector<StaticLayer::Tile>& tiles,
+                            const std::vector<size_t>& order, Vec2 lo, Vec2 hi, int w, int h,
+                            const void* source) {
     RenderBackend& backend = ctx.backend();
-    ReleaseTexture();
-    drawOrder_.resize(tiles_.size());
-    std::iota(drawOrder_.begin(), drawOrder_.end(), size_t{0});
-    std::stable_sort(drawOrder_.begin(), drawOrder_.end(),
-                     [&](size_t a, size_t b) { return tiles_[a].order < tiles_[b].order; });
-    ++bakeCount_;
-    dirty_ = false;
-    bakedGeneration_ = ctx.targetGeneration();
-    bakedW_ = bakedH_ = 0;
-    if (!backend.hasVideo()) return;
-    texture_ = backend.CreateTarget(w, h);
-    if (!texture_) return;
-    textureOwner_ = &backend;
-    ownerLife_ = backend.lifeToken();
-    if (!backend.BeginTarget(texture_)) {
-        ReleaseTexture();
-        return;
+    SDL_Texture* texture = backend.CreateTarget(w, h);
+    if (!texture) return nullptr;
+    if (!backend.BeginTarget(texture)) {
+        backend.DestroyTexture(texture);
+        return nullptr;
     }
-    bakedW_ = w;
-    bakedH_ = h;
-    // The layer's box fills the texture, top row first.
-    float sx = w / std::max(localMax_.x - localMin_.x, 1e-6f),
-          sy = h / std::max(localMax_.y - localMin_.y, 1e-6f);
+    float sx = w / std::max(hi.x - lo.x, 1e-6f), sy = h / std::max(hi.y - lo.y, 1e-6f);
     RenderContext bake(backend, ctx.frame());
     bake.SetAssets(ctx.assets());
     Affine2D m;
     m.a = sx;
     m.d = -sy;
-    m.tx = -localMin_.x * sx;
-    m.ty = localMax_.y * sy;
+    m.tx = -lo.x * sx;
+    m.ty = hi.y * sy;
     bake.SetWorldToTarget(m, std::sqrt(sx * sy));
     bake.SetTargetSize(w, h);
-    for (size_t i : drawOrder_) {
-        const Tile& t = tiles_[i];
+    for (size_t i : order) {
+        const StaticLayer::Tile& t = tiles[i];
         Vec2 c[4];
         for (int k = 0; k < 4; ++k) c[k] = bake.ToTarget(t.corners[k]);
-        bake.DrawSprite(t.sprite, c, t.color, t.flipX, t.flipY, {DrawKind::Static, nullptr, this},
+        bake.DrawSprite(t.sprite, c, t.color, t.flipX, t.flipY, {DrawKind::Static, nullptr, source},
                         t.transpose);
     }
     backend.EndTarget();
+    return texture;
+}
+
+}  // namespace
+
+void PreparedBakes::Clear() {
+    if (texture_ && owner_ && !ownerLife_.expired()) owner_->DestroyTexture(texture_);
+    texture_ = nullptr;
+    owner_ = nullptr;
+    ownerLife_.reset();
+    tiles_.clear();
+    w_ = h_ = 0;
+}
+
+void StaticLayer::Bake(RenderContext& ctx, int w, int h) {
+    RenderBackend& backend = ctx.backend();
+    ReleaseTexture();
+    drawOrder_ = DrawOrder(tiles_);
+    ++bakeCount_;
+    dirty_ = false;
+    bakedGeneration_ = ctx.targetGeneration();
+    bakedW_ = bakedH_ = 0;
+    if (!backend.hasVideo()) return;
+    texture_ = DrawIntoTarget(ctx, tiles_, drawOrder_, localMin_, localMax_, w, h, this);
+    if (!texture_) return;
+    textureOwner_ = &backend;
+    ownerLife_ = backend.lifeToken();
+    bakedW_ = w;
+    bakedH_ = h;
+}
+
+bool StaticLayer::AdoptPrepared(RenderContext& ctx, int w, int h) {
+    PreparedBakes* prepared = module_ ? &module_->preparedBakes() : nullptr;
+    if (!prepared || !prepared->holds()) return false;
+    const bool match = prepared->owner_ == &ctx.backend() && !prepared->ownerLife_.expired() &&
+                       prepared->generation_ == ctx.targetGeneration() && prepared->w_ == w &&
+                       prepared->h_ == h && prepared->tiles_ == tiles_;
+    if (!match) {
+        // Made for a layer that is not coming (another level, another size): nothing else will take it.
+        prepared->Clear();
+        return false;
+    }
+    ReleaseTexture();
+    drawOrder_ = DrawOrder(tiles_);
+    ++bakeCount_;
+    dirty_ = false;
+    bakedGeneration_ = prepared->generation_;
+    texture_ = prepared->texture_;
+    textureOwner_ = prepared->owner_;
+    ownerLife_ = prepared->ownerLife_;
+    bakedW_ = w;
+    bakedH_ = h;
+    prepared->texture_ = nullptr;
+    prepared->Clear();
+    ++prepared->taken_;
+    return true;
+}
+
+bool StaticLayer::PrepareBake(RenderContext& ctx, PreparedBakes& into) const {
+    RenderBackend& backend = ctx.backend();
+    if (tiles_.empty() || !backend.hasVideo()) return false;
+    int w = 0, h = 0;
+    BakeSize(ctx, w, h);
+    into.Clear();
+    into.texture_ = DrawIntoTarget(ctx, tiles_, DrawOrder(tiles_), localMin_, localMax_, w, h, this);
+    if (!into.texture_) return false;
+    into.tiles_ = tiles_;
+    into.w_ = w;
+    into.h_ = h;
+    into.generation_ = ctx.targetGeneration();
+    into.owner_ = &backend;
+    into.ownerLife_ = backend.lifeToken();
+    return true;
+}
+
+void StaticLayer::BakeSize(RenderContext& ctx, int& w, int& h) const {
+    const Affine2D& m = transform().localToWorld();
+    Vec2 local[4] = {{localMin_.x, localMax_.y}, localMax_, {localMax_.x, localMin_.y}, localMin_};
+    Vec2 c[4];
+    for (int i = 0; i < 4; ++i) c[i] = ctx.ToTarget(m.Apply(Vec3(local[i])).xy());
+    float drawnW = Vec2::Distance(c[0], c[1]), drawnH = Vec2::Distance(c[0], c[3]);
+    float cap = static_cast<float>(ctx.backend().maxTextureSide());
+    float shrink = std::min({1.0f, cap / std::max(drawnW, 1.0f), cap / std::max(drawnH, 1.0f)});
+    w = std::max(1, static_cast<int>(std::ceil(drawnW * shrink)));
+    h = std::max(1, static_cast<int>(std::ceil(drawnH * shrink)));
 }
 
 void StaticLayer::Draw(RenderContext& ctx) {
@@ -133,17 +218,16 @@ void StaticLayer::Draw(RenderContext& ctx) {
     Vec2 local[4] = {{localMin_.x, localMax_.y}, localMax_, {localMax_.x, localMin_.y}, localMin_};
     Vec2 c[4];
     for (int i = 0; i < 4; ++i) c[i] = ctx.ToTarget(m.Apply(Vec3(local[i])).xy());
-    // Bake at the size the layer covers on screen, capped by the largest texture.
-    float drawnW = Vec2::Distance(c[0], c[1]), drawnH = Vec2::Distance(c[0], c[3]);
-    float cap = static_cast<float>(ctx.backend().maxTextureSide());
-    float shrink = std::min({1.0f, cap / std::max(drawnW, 1.0f), cap / std::max(drawnH, 1.0f)});
-    int w = std::max(1, static_cast<int>(std::ceil(drawnW * shrink)));
-    int h = std::max(1, static_cast<int>(std::ceil(drawnH * shrink)));
+    int w = 0, h = 0;
+    BakeSize(ctx, w, h);
     bool lost =
         ctx.backend().hasVideo() && (!texture_ || ownerLife_.expired() || textureOwner_ != &ctx.backend() ||
                                      bakedGeneration_ != ctx.targetGeneration());
     auto far = [](int want, int have) { return want > have * 1.05f + 1 || want < have * 0.7f; };
-    if (dirty_ || lost || (ctx.backend().hasVideo() && (far(w, bakedW_) || far(h, bakedH_)))) Bake(ctx, w, h);
+    if (dirty_ || lost || (ctx.backend().hasVideo() && (far(w, bakedW_) || far(h, bakedH_)))) {
+        // The first bake may have been made ahead, while the previous scene still showed.
+        if (!(bakeCount_ == 0 && ctx.backend().hasVideo() && AdoptPrepared(ctx, w, h))) Bake(ctx, w, h);
+    }
 
     if (ctx.backend().hasVideo() && !texture_) {
         // No render target on this renderer: draw the tiles one by one.

@@ -14,6 +14,8 @@ struct SDL_Texture;
 namespace engine {
 
 class RenderBackend;
+class RenderContext;
+class PreparedBakes;
 
 class StaticLayer : public Renderer {
   public:
@@ -23,6 +25,7 @@ class StaticLayer : public Renderer {
         Color color;
         bool flipX, flipY, transpose;
         long long order;  // draw order inside the layer (lower first), then insertion
+        bool operator==(const Tile&) const = default;
     };
 
     ~StaticLayer() override;
@@ -51,6 +54,14 @@ class StaticLayer : public Renderer {
 
     Bounds bounds() const override;
 
+    // The texture size the layer bakes at when drawn through ctx: the size its box covers there, capped
+    // by the largest texture.
+    void BakeSize(RenderContext& ctx, int& w, int& h) const;
+    // Bakes this layer's tiles now, at the size it would have drawn through ctx, into `into`, for a layer
+    // with the same tiles that is drawn later (the same level in the next scene). This layer itself is
+    // left as it was. False without video or render targets.
+    bool PrepareBake(RenderContext& ctx, PreparedBakes& into) const;
+
   protected:
     void Draw(RenderContext& ctx) override;
     void OnDestroy() override { ReleaseTexture(); }
@@ -58,6 +69,8 @@ class StaticLayer : public Renderer {
   private:
     void AddTile(Tile t);
     void Bake(RenderContext& ctx, int w, int h);
+    // Takes a prepared bake of exactly these tiles at this size; false when there is none.
+    bool AdoptPrepared(RenderContext& ctx, int w, int h);
     void ReleaseTexture();
 
     std::vector<Tile> tiles_;
@@ -70,6 +83,33 @@ class StaticLayer : public Renderer {
     RenderBackend* textureOwner_ = nullptr;
     std::weak_ptr<void> ownerLife_;
     std::vector<size_t> drawOrder_;
+};
+
+// Bakes made before their layer stands: the ground of the level that switches in next, drawn while the
+// result popup shows. A layer whose first bake would draw the same tiles at the same size, on the same
+// renderer and with the targets not reset since, takes the texture over instead of baking. One bake is
+// kept at a time; a layer that finds none that matches drops what is kept.
+class PreparedBakes {
+  public:
+    PreparedBakes() = default;
+    ~PreparedBakes() { Clear(); }
+    PreparedBakes(const PreparedBakes&) = delete;
+    PreparedBakes& operator=(const PreparedBakes&) = delete;
+
+    bool holds() const { return texture_ != nullptr; }
+    // How many layers took a prepared bake over (for tests and the frame readout).
+    int taken() const { return taken_; }
+    void Clear();
+
+  private:
+    friend class StaticLayer;
+    std::vector<StaticLayer::Tile> tiles_;
+    int w_ = 0, h_ = 0;
+    int generation_ = 0;
+    SDL_Texture* texture_ = nullptr;
+    RenderBackend* owner_ = nullptr;
+    std::weak_ptr<void> ownerLife_;
+    int taken_ = 0;
 };
 
 }  // namespace engine

@@ -33,4 +33,19 @@ TEST(FrameStats, TheSummaryCountsFramesOverOneSixtiethOfASecond) {
     EXPECT_EQ(j["frames"][3]["frame"], 4);
 }
 
+TEST(FrameStats, SwitchesMarkTheSwitchFrameAndTheNewScenesFirstFrame) {
+    // Frames 3 and 4 are at the first switch, 7 and 8 at the second; frame 5 is slow but after a switch.
+    auto r = WithTotals({9, 9, 12, 15, 30, 9, 11, 10, 9});
+    r.MarkSwitch(3, "Level");
+    r.MarkSwitch(7, "Menu");
+    EXPECT_DOUBLE_EQ(r.SwitchMaxMs(), 15);
+    nlohmann::json j = nlohmann::json::parse(r.ToJson());
+    ASSERT_EQ(j["switches"].size(), 2u);
+    EXPECT_EQ(j["switches"][0]["frame"], 3);
+    EXPECT_EQ(j["switches"][0]["firstFrame"], 4);
+    EXPECT_EQ(j["switches"][1]["scene"], "Menu");
+    EXPECT_DOUBLE_EQ(j["summary"]["switchMaxMs"].get<double>(), 15);
+    EXPECT_DOUBLE_EQ(engine::FrameStatsRecorder().SwitchMaxMs(), 0);
+}
+
 }  // namespace

@@ -307,6 +307,46 @@ TEST(SceneLoading, LoadingAtOnceCancelsTheLoadTheReplacedSceneHeldBack) {
     EXPECT_EQ(std::count(j.begin(), j.end(), "x.Awake"), 0) << "the cancelled load rebuilt the scene";
 }
 
+TEST(SceneLoading, HeldBackLoadRunsItsMainThreadStepsAFrameAtATimeAndTheRestAtTheSwitch) {
+    Engine e;  // headless: one step a frame, whatever the wall clock says
+    std::vector<std::string> ran;
+    e.RegisterScene(0, {"menu", nullptr, [](Scene& s) { s.CreateObject("menu-root"); }});
+    e.RegisterScene(1, {"level", nullptr, [&](Scene& s) {
+                            ran.push_back("build");
+                            s.CreateObject("level-root");
+                        }});
+    e.LoadSceneNow(0);
+    auto op = e.LoadSceneAsync(1);
+    op->SetAllowSceneActivation(false);
+    op->AddMainThreadStep([&] { ran.push_back("a"); });
+    op->AddMainThreadStep([&] {
+        ran.push_back("b");
+        op->AddMainThreadStep([&] { ran.push_back("b2"); });  // a step may queue more
+    });
+    op->AddMainThreadStep([&] { ran.push_back("c"); });
+    op->AddMainThreadStep([&] { ran.push_back("d"); });
+    e.TickFrames(2);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(op->pendingMainThreadSteps(), 3u);
+    // Released before the steps are through: the rest run in that frame, before the scene is built.
+    op->SetAllowSceneActivation(true);
+    e.Tick();
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "c", "d", "b2", "build"}));
+    EXPECT_EQ(op->pendingMainThreadSteps(), 0u);
+    EXPECT_NE(e.Find("level-root"), nullptr);
+
+    // A load replaced by another scene load drops its steps unrun.
+    ran.clear();
+    auto dropped = e.LoadSceneAsync(1);
+    dropped->SetAllowSceneActivation(false);
+    dropped->AddMainThreadStep([&] { ran.push_back("never"); });
+    e.LoadScene(0);
+    e.Tick();
+    e.TickFrames(2);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(dropped->pendingMainThreadSteps(), 0u);
+}
+
 TEST(MainThreadQueue, ActionsPostedFromAnotherThreadRunAtTheNextTick) {
     Engine e;
     std::atomic<int> ran{0};

@@ -3,6 +3,7 @@
 #include "platform/assets/assets.h"
 #include "platform/core/log.h"
 #include "platform/render/line_renderer.h"
+#include "platform/render/render_context.h"
 #include "platform/render/render_support.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/static_layer.h"
@@ -125,3 +126,68 @@ TEST_P(TranslucentPlainColour, BlendsOverWhatIsUnderIt) {
 
 INSTANTIATE_TEST_SUITE_P(Renderers, TranslucentPlainColour, ::testing::Values("", "software"),
                          [](const auto& info) { return std::string(*info.param ? info.param : "picked"); });
+
+// A layer baked ahead (the next level's ground while a popup shows) is taken over by a layer with the
+// same tiles drawn at the same size, and draws the same pixels; any other layer bakes for itself.
+TEST(SdlBackend, APreparedBakeServesOnlyALayerWithTheSameTilesAtTheSameSize) {
+    test::SdlRender sdl(200, 200);
+    ASSERT_TRUE(sdl.ok()) << sdl.error();
+    Engine& e = sdl.engine();
+    test::AddMainCamera(e, 5).SetBackgroundColor(Color::FromBytes(0, 0, 255));
+    Assets& assets = sdl.render().assets();
+    const Sprite yellow = assets.LoadSprite(test::WriteSolidSvg("prep-yellow", "#ffff00"));
+    const Sprite cyan = assets.LoadSprite(test::WriteSolidSvg("prep-cyan", "#00ffff"));
+    auto fill = [&](StaticLayer& layer, const Sprite& right) {
+        layer.AddSprite(yellow, {-2, -2}, {1, 1});
+        layer.AddSprite(right, {2, 2}, {1, 1});
+    };
+    // The camera's mapping: 20 pixels per unit, the world's origin at pixel (100, 100).
+    auto prepare = [&](const Sprite& right, float scale) {
+        SceneObject& ahead = e.activeScene().CreateObject("ahead");
+        ahead.SetActive(false);
+        ahead.transform().SetLocalScale({scale, scale, 1});
+        auto& layer = ahead.AddComponent<StaticLayer>();
+        fill(layer, right);
+        RenderContext ctx(sdl.render().backend(), e.clock().frameCount());
+        ctx.SetAssets(&assets);
+        ctx.SetTargetSize(200, 200);
+        Affine2D m;
+        m.a = 20;
+        m.d = -20;
+        m.tx = m.ty = 100;
+        ctx.SetWorldToTarget(m, 20);
+        EXPECT_TRUE(layer.PrepareBake(ctx, sdl.render().preparedBakes()));
+        e.DestroyImmediate(ahead);
+    };
+    struct Case {
+        const char* what;
+        const Sprite* preparedRight;
+        float preparedScale;
+        bool resetTargets;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"same tiles, same size", &cyan, 1, false, true},
+        {"another tile", &yellow, 1, false, false},
+        {"another size", &cyan, 2, false, false},
+        {"targets reset since", &cyan, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int takenBefore = sdl.render().preparedBakes().taken();
+        prepare(*c.preparedRight, c.preparedScale);
+        if (c.resetTargets) sdl.render().NotifyTargetsReset();
+        SceneObject& map = e.activeScene().CreateObject("map");
+        auto& layer = map.AddComponent<StaticLayer>();
+        fill(layer, cyan);
+        sdl.Frame();
+        EXPECT_EQ(sdl.render().preparedBakes().taken() - takenBefore, c.taken ? 1 : 0);
+        EXPECT_FALSE(sdl.render().preparedBakes().holds());  // taken, or dropped as nobody's
+        EXPECT_EQ(layer.bakeCount(), 1);
+        EXPECT_EQ(layer.bakedWidthPx(), 100);
+        EXPECT_TRUE(ColorIs(sdl.PixelAt(60, 60), 255, 255, 0, "yellow tile"));
+        EXPECT_TRUE(ColorIs(sdl.PixelAt(140, 140), 0, 255, 255, "cyan tile"));
+        EXPECT_TRUE(ColorIs(sdl.PixelAt(140, 60), 0, 0, 255, "between the tiles"));
+        e.DestroyImmediate(map);
+    }
+}

@@ -1,0 +1,128 @@
+#include "level/next_level_preparation.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "level/map_manager.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+#include "platform/render/camera.h"
+#include "platform/render/render_context.h"
+#include "platform/render/render_module.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/render/static_layer.h"
+#include "progress/util/saved_entries.h"
+
+namespace {
+
+// The out-of-sight copy and where the next scene's camera will look at it from.
+struct Preview {
+    engine::Handle<engine::SceneObject> holder;
+    engine::Handle<engine::StaticLayer> ground;
+    engine::Affine2D worldToTarget;
+    float pixelsPerUnit = 1;
+    int widthPx = 1, heightPx = 1;
+};
+
+// A context that maps the world as the next scene's first frame will: the camera at `centre`, unturned.
+engine::RenderContext ContextFor(engine::RenderModule& render, const Preview& p) {
+    engine::RenderContext ctx(render.backend(), render.engine().clock().frameCount());
+    ctx.SetAssets(&render.assets());
+    ctx.SetTargetSize(p.widthPx, p.heightPx);
+    ctx.SetWorldToTarget(p.worldToTarget, p.pixelsPerUnit);
+    return ctx;
+}
+
+// The level index the next scene's loader will pick, as MapManager::Awake picks it.
+int32_t NextLevelIndex(const MapManager& map) {
+    const int32_t levels = map.mapInfoSO ? static_cast<int32_t>(map.mapInfoSO->maps.size()) : 0;
+    const int32_t fallback = map.mapPlay >= 0 && (levels == 0 || map.mapPlay < levels) ? map.mapPlay : 0;
+    return Util::SavedEntries::CurrentMapIndex(fallback, levels);
+}
+
+// Builds the copy and queues the uploads, the bake and the copy's removal behind it.
+void BuildPreview(MapManager& map, const std::shared_ptr<engine::AsyncOperation>& load) {
+    engine::Engine& engine = map.engine();
+    auto* render = engine.module<engine::RenderModule>();
+    engine::Camera* camera = map.mainCamera.get();
+    if (!render || !camera || !map.mapInfoSO) return;
+    const int32_t index = NextLevelIndex(map);
+    if (index < 0 || index >= static_cast<int32_t>(map.mapInfoSO->maps.size())) return;
+    const engine::TemplateRef& level = map.mapInfoSO->maps[index].mapObject;
+    float bottom = 0, top = 0;
+    if (!level || !map.StripHeights(bottom, top)) return;
+
+    auto preview = std::make_shared<Preview>();
+    engine::SceneObject& holder = map.scene().CreateObject("NextLevelPreview");
+    holder.SetActive(false);
+    preview->holder = &holder;
+    engine::SceneObject* root = map.scene().Instantiate(level, &holder);
+    std::optional<engine::Vec2> centre =
+        root ? MapManager::FitLevelRoot(*root, *camera, bottom, top) : std::nullopt;
+    if (!centre) {
+        engine.DestroyImmediate(holder);
+        return;
+    }
+    // The world-to-screen mapping of the render module for an unturned camera at the fitted centre.
+    const engine::ScreenInfo& screen = engine.screen();
+    preview->widthPx = std::max(screen.width, 1);
+    preview->heightPx = std::max(screen.height, 1);
+    const float o = camera->orthographicSize(), a = camera->aspect();
+    const float sx = preview->widthPx / (2.0f * o * a), sy = preview->heightPx / (2.0f * o);
+    engine::Affine2D& m = preview->worldToTarget;
+    m.a = sx;
+    m.d = -sy;
+    m.tx = preview->widthPx * 0.5f - m.a * centre->x;
+    m.ty = preview->heightPx * 0.5f - m.d * centre->y;
+    preview->pixelsPerUnit = sy;
+    preview->ground = root->GetComponentInChildren<engine::StaticLayer>(true);
+
+    // Each image once, at the largest scale any of its sprites is drawn at.
+    engine::RenderContext ctx = ContextFor(*render, *preview);
+    std::map<const engine::SpriteImage*, std::pair<engine::Sprite, float>> images;
+    for (engine::SpriteRenderer* r : root->GetComponentsInChildren<engine::SpriteRenderer>(true)) {
+        const engine::Sprite& sprite = r->sprite();
+        if (!r->enabled() || !sprite.valid() || sprite.rect.w <= 0 || sprite.rect.h <= 0) continue;
+        engine::Vec2 c[4];
+        r->WorldCorners(c);
+        for (engine::Vec2& p : c) p = ctx.ToTarget(p);
+        const float needed = std::max(engine::Vec2::Distance(c[0], c[1]) / sprite.rect.w,
+                                      engine::Vec2::Distance(c[0], c[3]) / sprite.rect.h);
+        auto [it, added] = images.try_emplace(sprite.image.get(), sprite, needed);
+        if (!added) it->second.second = std::max(it->second.second, needed);
+    }
+    engine::Handle<MapManager> owner(&map);
+    for (auto& [image, entry] : images)
+        load->AddMainThreadStep([owner, preview, sprite = entry.first, needed = entry.second] {
+            MapManager* m = owner.get();
+            auto* render = m ? m->engine().module<engine::RenderModule>() : nullptr;
+            if (render) ContextFor(*render, *preview).TextureFor(sprite, needed);
+        });
+    load->AddMainThreadStep([owner, preview] {
+        MapManager* m = owner.get();
+        if (!m) return;  // the scene, and the copy in it, are gone
+        auto* render = m->engine().module<engine::RenderModule>();
+        engine::StaticLayer* ground = preview->ground.get();
+        if (render && ground) {
+            engine::RenderContext bakeCtx = ContextFor(*render, *preview);
+            ground->PrepareBake(bakeCtx, render->preparedBakes());
+        }
+        if (engine::SceneObject* h = preview->holder.get()) m->engine().Destroy(*h);
+    });
+}
+
+}  // namespace
+
+void PrepareNextLevel(MapManager& map) {
+    auto* render = map.engine().module<engine::RenderModule>();
+    std::shared_ptr<engine::AsyncOperation> load = map.async;
+    if (!render || !render->backend().hasVideo() || !load || load->isDone()) return;
+    engine::Handle<MapManager> owner(&map);
+    std::weak_ptr<engine::AsyncOperation> weakLoad = load;
+    load->AddMainThreadStep([owner, weakLoad] {
+        MapManager* m = owner.get();
+        std::shared_ptr<engine::AsyncOperation> l = weakLoad.lock();
+        if (m && l) BuildPreview(*m, l);
+    });
+}
