@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "level/map_manager.h"
 #include "platform/core/engine.h"
+#include "platform/core/jobs.h"
 #include "platform/core/scene.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_context.h"
@@ -23,7 +26,26 @@ struct Preview {
     engine::Affine2D worldToTarget;
     float pixelsPerUnit = 1;
     int widthPx = 1, heightPx = 1;
+    // Rasterises the images that need new pixels on a worker thread; the main thread only uploads them.
+    engine::BackgroundJob decode;
 };
+
+// The scale each image is drawn at: the largest of its sprites'.
+using ImageNeeds = std::map<const engine::SpriteImage*, std::pair<engine::Sprite, float>>;
+
+void Need(ImageNeeds& needs, const engine::Sprite& sprite, float drawnW, float drawnH) {
+    if (!sprite.valid() || sprite.rect.w <= 0 || sprite.rect.h <= 0) return;
+    const float needed = std::max(drawnW / sprite.rect.w, drawnH / sprite.rect.h);
+    auto [it, added] = needs.try_emplace(sprite.image.get(), sprite, needed);
+    if (!added) it->second.second = std::max(it->second.second, needed);
+}
+
+// Whether drawing the image at that scale would rasterise it again (as SpriteImage::TextureFor decides).
+bool NeedsPixels(const engine::SpriteImage& image, float needed) {
+    if (image.textureScale() <= 0) return true;
+    return image.kind() != engine::SpriteImage::Kind::Bitmap &&
+           engine::SpriteImage::ScaleBucket(needed) > image.textureScale() * 1.01f;
+}
 
 // A context that maps the world as the next scene's first frame will: the camera at `centre`, unturned.
 engine::RenderContext ContextFor(engine::RenderModule& render, const Preview& p) {
@@ -78,23 +100,51 @@ void BuildPreview(MapManager& map, const std::shared_ptr<engine::AsyncOperation>
     preview->pixelsPerUnit = sy;
     preview->ground = root->GetComponentInChildren<engine::StaticLayer>(true);
 
-    // Each image once, at the largest scale any of its sprites is drawn at.
+    // Each image once, at the largest scale any of its sprites is drawn at: the sprites drawn one by one,
+    // and the ground's tiles at the scale of its bake.
     engine::RenderContext ctx = ContextFor(*render, *preview);
-    std::map<const engine::SpriteImage*, std::pair<engine::Sprite, float>> images;
+    ImageNeeds needs;
     for (engine::SpriteRenderer* r : root->GetComponentsInChildren<engine::SpriteRenderer>(true)) {
-        const engine::Sprite& sprite = r->sprite();
-        if (!r->enabled() || !sprite.valid() || sprite.rect.w <= 0 || sprite.rect.h <= 0) continue;
+        if (!r->enabled()) continue;
         engine::Vec2 c[4];
         r->WorldCorners(c);
         for (engine::Vec2& p : c) p = ctx.ToTarget(p);
-        const float needed = std::max(engine::Vec2::Distance(c[0], c[1]) / sprite.rect.w,
-                                      engine::Vec2::Distance(c[0], c[3]) / sprite.rect.h);
-        auto [it, added] = images.try_emplace(sprite.image.get(), sprite, needed);
-        if (!added) it->second.second = std::max(it->second.second, needed);
+        Need(needs, r->sprite(), engine::Vec2::Distance(c[0], c[1]), engine::Vec2::Distance(c[0], c[3]));
     }
+    if (engine::StaticLayer* ground = preview->ground.get(); ground && ground->tileCount() > 0) {
+        int w = 0, h = 0;
+        ground->BakeSize(ctx, w, h);
+        const engine::Vec2 box = ground->localMax() - ground->localMin();
+        const float sx = w / std::max(box.x, 1e-6f), sy = h / std::max(box.y, 1e-6f);
+        for (const engine::StaticLayer::Tile& t : ground->tiles()) {
+            auto drawn = [&](engine::Vec2 a, engine::Vec2 b) {
+                return engine::Vec2::Distance({a.x * sx, a.y * sy}, {b.x * sx, b.y * sy});
+            };
+            float dw = drawn(t.corners[0], t.corners[1]), dh = drawn(t.corners[0], t.corners[3]);
+            if (t.transpose) std::swap(dw, dh);
+            Need(needs, t.sprite, dw, dh);
+        }
+    }
+    std::vector<std::pair<std::shared_ptr<engine::SpriteImage>, float>> decodes;
+    std::vector<std::pair<engine::Sprite, float>> uploads;
+    for (auto& [image, entry] : needs)
+        if (NeedsPixels(*image, entry.second)) {
+            decodes.emplace_back(entry.first.image, engine::SpriteImage::ScaleBucket(entry.second));
+            uploads.push_back(entry);
+        }
+    preview->decode.Start(engine, [decodes] {
+        for (const auto& [image, scale] : decodes) image->Decode(scale);
+    });
+
     engine::Handle<MapManager> owner(&map);
-    for (auto& [image, entry] : images)
-        load->AddMainThreadStep([owner, preview, sprite = entry.first, needed = entry.second] {
+    load->AddResumableStep([preview](bool mustFinish) {
+        if (preview->decode.done()) return true;
+        if (!mustFinish) return false;
+        preview->decode.Wait();
+        return true;
+    });
+    for (auto& [sprite, needed] : uploads)
+        load->AddMainThreadStep([owner, preview, sprite = sprite, needed = needed] {
             MapManager* m = owner.get();
             auto* render = m ? m->engine().module<engine::RenderModule>() : nullptr;
             if (render) ContextFor(*render, *preview).TextureFor(sprite, needed);

@@ -406,15 +406,20 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
 void AsyncOperation::RunSteps(double budgetMs, int maxSteps) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
+    const bool mustFinish = budgetMs < 0 && maxSteps < 0;
     int ran = 0;
     // A step may add further steps, so the list is read by index.
     while (nextStep_ < steps_.size() && (maxSteps < 0 || ran < maxSteps)) {
         if (ran > 0 && budgetMs >= 0 &&
             std::chrono::duration<double, std::milli>(Clock::now() - start).count() >= budgetMs)
             break;
-        auto step = std::move(steps_[nextStep_++]);
-        if (step) step();
+        auto step = std::move(steps_[nextStep_]);
         ++ran;
+        if (step && !step(mustFinish) && !mustFinish) {
+            steps_[nextStep_] = std::move(step);  // not through yet: again next frame, first in line
+            break;
+        }
+        ++nextStep_;
     }
     if (nextStep_ == steps_.size()) {
         steps_.clear();

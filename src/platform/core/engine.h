@@ -46,7 +46,16 @@ class AsyncOperation {
     // Main-thread work that readies the scene before it switches in (textures uploaded, layers baked):
     // while the load is held back the engine runs a few steps each frame, within a time budget, and
     // whatever is left runs at the switch, before the scene is built. A cancelled load drops its steps.
-    void AddMainThreadStep(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    void AddMainThreadStep(std::function<void()> step) {
+        steps_.push_back([step = std::move(step)](bool) {
+            if (step) step();
+            return true;
+        });
+    }
+    // A step that waits on background work (a decode on a worker thread): it returns false to be run
+    // again on the next frame, and the steps behind it wait too. With mustFinish (at the switch) it
+    // finishes, waiting for the work if it has to.
+    void AddResumableStep(std::function<bool(bool mustFinish)> step) { steps_.push_back(std::move(step)); }
     size_t pendingMainThreadSteps() const { return steps_.size() - nextStep_; }
 
   private:
@@ -59,7 +68,7 @@ class AsyncOperation {
     bool allow_ = true;
     bool done_ = false;
     bool cancelled_ = false;
-    std::vector<std::function<void()>> steps_;
+    std::vector<std::function<bool(bool)>> steps_;
     size_t nextStep_ = 0;
 };
 

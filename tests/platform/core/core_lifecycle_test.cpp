@@ -323,15 +323,27 @@ TEST(SceneLoading, HeldBackLoadRunsItsMainThreadStepsAFrameAtATimeAndTheRestAtTh
         ran.push_back("b");
         op->AddMainThreadStep([&] { ran.push_back("b2"); });  // a step may queue more
     });
+    // A step waiting on background work holds the ones behind it until it is through.
+    int waited = 0;
+    op->AddResumableStep([&](bool mustFinish) {
+        ran.push_back(mustFinish ? "wait:finish" : "wait");
+        return mustFinish || ++waited == 2;
+    });
     op->AddMainThreadStep([&] { ran.push_back("c"); });
+    op->AddResumableStep([&](bool mustFinish) {
+        ran.push_back(mustFinish ? "wait2:finish" : "wait2");
+        return mustFinish;
+    });
     op->AddMainThreadStep([&] { ran.push_back("d"); });
-    e.TickFrames(2);
-    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b"}));
+    e.TickFrames(6);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "wait", "wait", "c", "wait2"}));
     EXPECT_EQ(op->pendingMainThreadSteps(), 3u);
-    // Released before the steps are through: the rest run in that frame, before the scene is built.
+    // Released before the steps are through: the rest run in that frame, a waiting one told to finish,
+    // all before the scene is built.
     op->SetAllowSceneActivation(true);
     e.Tick();
-    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "c", "d", "b2", "build"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "wait", "wait", "c", "wait2", "wait2:finish", "d",
+                                             "b2", "build"}));
     EXPECT_EQ(op->pendingMainThreadSteps(), 0u);
     EXPECT_NE(e.Find("level-root"), nullptr);
 
