@@ -30,21 +30,28 @@ struct Preview {
     engine::BackgroundJob decode;
 };
 
-// The scale each image is drawn at: the largest of its sprites'.
-using ImageNeeds = std::map<const engine::SpriteImage*, std::pair<engine::Sprite, float>>;
+// The scale each image is drawn at, on each axis: the largest of its sprites'.
+using ImageNeeds = std::map<const engine::SpriteImage*, std::pair<engine::Sprite, engine::Vec2>>;
 
 void Need(ImageNeeds& needs, const engine::Sprite& sprite, float drawnW, float drawnH) {
     if (!sprite.valid() || sprite.rect.w <= 0 || sprite.rect.h <= 0) return;
-    const float needed = std::max(drawnW / sprite.rect.w, drawnH / sprite.rect.h);
+    const engine::Vec2 needed{drawnW / sprite.rect.w, drawnH / sprite.rect.h};
     auto [it, added] = needs.try_emplace(sprite.image.get(), sprite, needed);
-    if (!added) it->second.second = std::max(it->second.second, needed);
+    if (!added)
+        it->second.second = {std::max(it->second.second.x, needed.x),
+                             std::max(it->second.second.y, needed.y)};
 }
 
-// Whether drawing the image at that scale would rasterise it again (as SpriteImage::TextureFor decides).
-bool NeedsPixels(const engine::SpriteImage& image, float needed) {
-    if (image.textureScale() <= 0) return true;
-    return image.kind() != engine::SpriteImage::Kind::Bitmap &&
-           engine::SpriteImage::ScaleBucket(needed) > image.textureScale() * 1.01f;
+// The scale drawing the image at `needed` would rasterise it at, as SpriteImage::TextureFor decides; 0 when
+// its texture serves. A texture that grows gets headroom there; one made fresh is rasterised as drawn.
+engine::Vec2 RasterFor(const engine::SpriteImage& image, engine::Vec2 needed) {
+    constexpr float kGrowHeadroom = 1.25f;
+    const engine::Vec2 have = image.textureScaleXY();
+    if (have.x <= 0 || have.y <= 0) return needed;
+    if (image.kind() == engine::SpriteImage::Kind::Bitmap ||
+        (needed.x <= have.x * 1.01f && needed.y <= have.y * 1.01f))
+        return {0, 0};
+    return {std::max(needed.x * kGrowHeadroom, have.x), std::max(needed.y * kGrowHeadroom, have.y)};
 }
 
 // A context that maps the world as the next scene's first frame will: the camera at `centre`, unturned.
@@ -125,11 +132,11 @@ void BuildPreview(MapManager& map, const std::shared_ptr<engine::AsyncOperation>
             Need(needs, t.sprite, dw, dh);
         }
     }
-    std::vector<std::pair<std::shared_ptr<engine::SpriteImage>, float>> decodes;
-    std::vector<std::pair<engine::Sprite, float>> uploads;
+    std::vector<std::pair<std::shared_ptr<engine::SpriteImage>, engine::Vec2>> decodes;
+    std::vector<std::pair<engine::Sprite, engine::Vec2>> uploads;
     for (auto& [image, entry] : needs)
-        if (NeedsPixels(*image, entry.second)) {
-            decodes.emplace_back(entry.first.image, engine::SpriteImage::ScaleBucket(entry.second));
+        if (engine::Vec2 raster = RasterFor(*image, entry.second); raster.x > 0) {
+            decodes.emplace_back(entry.first.image, raster);
             uploads.push_back(entry);
         }
     preview->decode.Start(engine, [decodes] {

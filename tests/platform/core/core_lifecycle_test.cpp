@@ -338,12 +338,12 @@ TEST(SceneLoading, HeldBackLoadRunsItsMainThreadStepsAFrameAtATimeAndTheRestAtTh
     e.TickFrames(6);
     EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "wait", "wait", "c", "wait2"}));
     EXPECT_EQ(op->pendingMainThreadSteps(), 3u);
-    // Released before the steps are through: the rest run in that frame, a waiting one told to finish,
-    // all before the scene is built.
+    // Released before the steps are through: after the frame's own turn, the rest run at the switch, the
+    // waiting one told to finish, all before the scene is built.
     op->SetAllowSceneActivation(true);
     e.Tick();
-    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "wait", "wait", "c", "wait2", "wait2:finish", "d",
-                                             "b2", "build"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "wait", "wait", "c", "wait2", "wait2", "wait2:finish",
+                                             "d", "b2", "build"}));
     EXPECT_EQ(op->pendingMainThreadSteps(), 0u);
     EXPECT_NE(e.Find("level-root"), nullptr);
 
