@@ -382,6 +382,7 @@ void Engine::LoadSceneNow(int buildIndex) {
     // would be looked over every frame from now on.
     for (auto& op : asyncLoads_) {
         op->cancelled_ = true;
+        op->steps_.clear();
         if (!op->prepared()) retiredLoads_.push_back(op);
     }
     asyncLoads_.clear();
