@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <system_error>
 #include <vector>
@@ -24,6 +25,18 @@ namespace {
 
 // Changes whenever pictures are rasterised differently, so entries from an older game are not read.
 constexpr uint64_t kRasterVersion = 1;
+
+// A PNG file as it must begin, and the IEND chunk (empty, with its CRC) it must end with.
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr unsigned char kPngEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+
+// Whether the bytes can be a whole PNG file: a cut-off or overwritten entry is told apart before the
+// decoder meets it (the decoder's error path leaks what it had allocated).
+bool LooksLikeWholePng(const std::vector<unsigned char>& bytes) {
+    if (bytes.size() < sizeof kPngSignature + sizeof kPngEnd) return false;
+    return std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()) &&
+           std::equal(std::begin(kPngEnd), std::end(kPngEnd), bytes.end() - sizeof kPngEnd);
+}
 
 // Most threads reading the start set ahead.
 constexpr unsigned kMaxReaders = 4;
@@ -110,7 +123,14 @@ SDL_Surface* SpriteCache::LoadEntry(const std::string& file, int widthPx, int he
                                     std::string& problem) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return nullptr;  // no entry: nothing wrong with it
-    SDL_Surface* s = IMG_Load(file.c_str());
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+    if (!LooksLikeWholePng(bytes)) {
+        problem = "it is not a whole PNG file";
+        return nullptr;
+    }
+    SDL_Surface* s = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
     if (!s)
         problem = IMG_GetError();
     else if (s->w != widthPx || s->h != heightPx)

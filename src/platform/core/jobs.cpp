@@ -1,5 +1,7 @@
 #include "platform/core/jobs.h"
 
+#include <SDL.h>
+
 #include "platform/core/engine.h"
 
 namespace engine {
@@ -23,6 +25,7 @@ void BackgroundJob::Start(bool threaded, std::function<void()> work) {
     // The flag is shared, not the job: the thread never reaches back into its owner.
     thread_ = std::thread([done = done_, work = std::move(work)] {
         if (work) work();
+        SDL_TLSCleanup();  // what a background load left in SDL's per-thread state (an error text)
         done->store(true);
     });
 }
