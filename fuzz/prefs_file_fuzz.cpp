@@ -62,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     {
-        engine::PrefsStore store;
+        // Without syncs: what is checked is reading the file and keeping a save until the next open, not
+        // surviving a power cut, and each sync would cost the fuzzer most of its runs.
+        engine::PrefsStore store(engine::PrefsStore::Durability::Off);
         if (!store.Open(dir.string())) __builtin_trap();  // a writable folder always gives a store
         engine::PrefsStore::Install(&store);
         ReadEverything();
@@ -74,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine::PrefsStore::Install(nullptr);
     }
     {
-        engine::PrefsStore again;
+        engine::PrefsStore again(engine::PrefsStore::Durability::Off);
         if (!again.Open(dir.string())) __builtin_trap();
         if (again.GetString("fuzz_probe") != "kept") __builtin_trap();  // the acknowledged save is there
     }

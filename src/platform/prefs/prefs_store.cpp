@@ -8,6 +8,8 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "platform/core/log.h"
@@ -55,6 +57,28 @@ const char* StorageName(int storage) {
         default:
             return "null";
     }
+}
+
+// The problems integrity_check finds with the file's indexes, one per line ("" when there are none), or
+// nullopt when the check itself fails. quick_check, run first, vouches for the pages and the table;
+// this catches what it skips: an index that disagrees with its table.
+std::optional<std::string> IndexProblems(sqlite3* db) {
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(20)", -1, &check, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(check);
+        return std::nullopt;
+    }
+    std::string problems;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(check, 0);
+        const std::string line = text ? reinterpret_cast<const char*>(text) : "";
+        if (line == "ok" || line.find("index") == std::string::npos) continue;
+        problems += problems.empty() ? line : "; " + line;
+    }
+    sqlite3_finalize(check);
+    if (rc != SQLITE_DONE) return std::nullopt;
+    return problems;
 }
 
 }  // namespace
@@ -216,6 +240,43 @@ PrefsStore::OpenResult PrefsStore::TryOpen(const std::string& path, std::string&
     for (auto& s : statements) {
         rc = sqlite3_prepare_v2(db_, s.sql, -1, s.stmt, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
+    }
+
+    // A key index that disagrees with the table would hide saved keys from every read and lose later
+    // saves. The table holds the saved values, so the index is rebuilt from it; rows that repeat a key
+    // (which the index kept out) give way to the newest of them, the last one written.
+    if (!memory) {
+        std::optional<std::string> problems = IndexProblems(db_);
+        if (!problems) return fail(sqlite3_errcode(db_));
+        if (!problems->empty()) {
+            if (readOnly) {
+                Debug::LogWarning("prefs: " + path + " has a damaged key index (" + *problems +
+                                  "); it is read as it is, and some saved values may not be found");
+            } else {
+                int dropped = 0;
+                rc = sqlite3_exec(db_, "REINDEX prefs", nullptr, nullptr, nullptr);
+                if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+                    rc = sqlite3_exec(db_,
+                                      "DELETE FROM prefs WHERE rowid NOT IN "
+                                      "(SELECT max(rowid) FROM prefs NOT INDEXED GROUP BY key)",
+                                      nullptr, nullptr, nullptr);
+                    dropped = rc == SQLITE_OK ? sqlite3_changes(db_) : 0;
+                    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "REINDEX prefs", nullptr, nullptr, nullptr);
+                }
+                std::optional<std::string> after = rc == SQLITE_OK ? IndexProblems(db_) : std::nullopt;
+                if (!after || !after->empty()) {
+                    why = "damaged key index: " + *problems + "; rebuilding it failed" +
+                          (rc == SQLITE_OK ? "" : std::string(" (") + sqlite3_errmsg(db_) + ")");
+                    CloseHandle();
+                    return OpenResult::Unusable;
+                }
+                Debug::LogWarning(
+                    "prefs: " + path + " had a damaged key index (" + *problems +
+                    "); rebuilt it from the saved values" +
+                    (dropped ? ", dropping " + std::to_string(dropped) + " older row(s) that repeated a key"
+                             : std::string()));
+            }
+        }
     }
 
     // Switched only once the file is known to be ours, so a foreign file is moved aside unchanged.

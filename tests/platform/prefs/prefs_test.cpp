@@ -365,6 +365,74 @@ TEST_F(PrefsTest, UnusableFileIsMovedAsideAndAFreshStoreWorks) {
     }
 }
 
+// A file whose key index disagrees with its table (a damaged disk or a hand edit): quick_check passes
+// it, yet reads through the index miss keys and later saves are lost. The index is rebuilt from the
+// table, the newest of two rows that share a key kept, and nothing else of the file is lost.
+TEST_F(PrefsTest, ADamagedKeyIndexIsRebuiltFromTheSavedValues) {
+    struct Case {
+        const char* name;
+        const char* from;  // a key, renamed in the table's page only
+        const char* to;
+        int after[4];  // what key.a, key.b, key.c and key.z read afterwards (0: the key is not there)
+    };
+    const Case cases[] = {
+        {"a key changed in the table only", "key.c", "key.z", {1, 2, 0, 3}},
+        {"two rows with one key", "key.b", "key.a", {2, 0, 3, 0}},  // key.b's row was written after key.a's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        {
+            PrefsStore store;
+            ASSERT_TRUE(store.Open(Dir()));
+            store.SetInt("key.a", 1);
+            store.SetInt("key.b", 2);
+            store.SetInt("key.c", 3);
+            ASSERT_TRUE(store.Save());
+        }  // closing checkpoints the log into the main file
+        int tablePage = 0, pageSize = 0;
+        {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(DbFile().string().c_str(), &raw), SQLITE_OK);
+            sqlite3_stmt* q = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(raw,
+                                         "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM "
+                                         "sqlite_master WHERE name = 'prefs'",
+                                         -1, &q, nullptr),
+                      SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+            tablePage = sqlite3_column_int(q, 0);
+            pageSize = sqlite3_column_int(q, 1);
+            sqlite3_finalize(q);
+            sqlite3_close(raw);
+        }
+        std::string bytes = ReadBytes(DbFile());
+        const size_t pageStart = static_cast<size_t>(tablePage - 1) * pageSize;
+        const size_t at = bytes.find(c.from, pageStart);
+        ASSERT_LT(at, pageStart + pageSize);
+        bytes.replace(at, std::strlen(c.from), c.to);
+        WriteBytes(DbFile(), bytes);
+
+        LogCapture cap;
+        PrefsStore store;
+        ASSERT_TRUE(store.Open(Dir()));
+        EXPECT_TRUE(CorruptCopies(dir_).empty());
+        EXPECT_EQ(CountLines(cap, LogLevel::Warning, {DbFile().string(), "index", "rebuilt"}), 1);
+        EXPECT_EQ(cap.Lines().size(), 1u);
+        const char* keys[] = {"key.a", "key.b", "key.c", "key.z"};
+        for (int i = 0; i < 4; ++i) {  // the table's rows are what is read
+            EXPECT_EQ(store.HasKey(keys[i]), c.after[i] != 0) << keys[i];
+            EXPECT_EQ(store.GetInt(keys[i]), c.after[i]) << keys[i];
+        }
+        store.SetInt("after", 7);
+        ASSERT_TRUE(store.Save());
+        store.Close();
+        ASSERT_TRUE(store.Open(Dir()));
+        EXPECT_EQ(store.GetInt("after"), 7);  // a save made after opening is found again
+    }
+}
+
 TEST_F(PrefsTest, DamagedValueInTheFileGivesDefaultAndWarning) {
     {
         PrefsStore store;
