@@ -43,7 +43,18 @@ void UIBonus::OnDisable() {
     // Deactivated again later (a scene tear-down), the popup must not pay the same chests twice.
     if (paid_) return;
     paid_ = true;
+    if (left_) {
+        Database::CurrencyData::AddCurrencyCoin(totalCoinBonus);
+        return;
+    }
+    // Torn down while open (the game quits): it leaves as continue would, the chest coins, the level's
+    // coins and the key decrement in one commit, so the chests are never paid with the keys kept for
+    // another bonus.
+    engine::PrefsTransaction leaveSave;
     Database::CurrencyData::AddCurrencyCoin(totalCoinBonus);
+    if (_stars > 0 || _coins > 0) Database::CurrencyData::AddCurrencyCoin(_coins);
+    TakeKeys();
+    leaveSave.Commit();
 }
 
 void UIBonus::SetActiveSelectCheses(bool selectChesesActive, bool selectedChesesActive) {

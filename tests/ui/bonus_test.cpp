@@ -150,6 +150,31 @@ TEST(BonusTest, LeavingFlushesOncePaysOnceAndGoesOnToTheNextLevel) {
     std::filesystem::remove_all(dir);
 }
 
+// The game quitting while the popup is open tears it down: what reaches the disk is what continue would
+// have left, never the chests paid with the three keys kept for another bonus.
+TEST(BonusTest, ATearDownWhileOpenLeavesAsContinueWouldInOneCommit) {
+    char pattern[] = "/tmp/bonus_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    {
+        BonusPlay p("4", dir);
+        p.TapChest(0);
+        const int32_t chestCoins = p.chest(0).randomCoin;
+        p.popup().SetActive(false);  // what the scene's tear-down does to it
+        engine::PrefsStore disk;
+        ASSERT_TRUE(disk.Open(dir));
+        EXPECT_EQ(disk.GetString("key_storage_data"), "1");
+        EXPECT_EQ(disk.GetString("currency_data"),
+                  fmt::format("{{\"coin\":{},\"ruby\":0}}", kCoins + chestCoins));
+        disk.Close();
+        p.popup().SetActive(true);
+        p.popup().SetActive(false);
+        EXPECT_EQ(p.f.SavedCoins(), kCoins + chestCoins) << "paid once";
+        EXPECT_EQ(p.f.Saved("key_storage_data"), "1");
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(BonusTest, AKeyCounterThatIsNotANumberIsLoggedAndLeftAlone) {
     BonusPlay p("3");
     DataPrefs::SaveData("key_storage_data", "three");
