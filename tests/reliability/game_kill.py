@@ -45,16 +45,31 @@ KEY_TYPES = {
 }
 
 
-def make_scripts(scenarios, work):
-    """The plays of a cycle: (name, runner arguments). Level 10 gets its pause and setting presses here."""
-    with open(os.path.join(scenarios, "win_scripts", "level_10.json")) as f:
+def win_frame(game, script, level, work):
+    """The frame at which the level's winning script wins it, from a run in a fresh data folder."""
+    data, report = os.path.join(work, "win_frame"), os.path.join(work, "win_frame.json")
+    run(game, data, ["--level", str(level), "--script", script], report=report).wait()
+    with open(report) as f:
+        results = json.load(f)["results"]
+    shutil.rmtree(data, ignore_errors=True)
+    if not results or not results[0]["isWin"]:
+        sys.exit(f"{script} does not win level index {level}: {results}")
+    return results[0]["frame"]
+
+
+def make_scripts(game, scenarios, work):
+    """The plays of a cycle: (name, runner arguments), and the frame for a quit while level 10's win waits
+    for its popup. Level 10 gets its pause and setting presses here."""
+    script = os.path.join(scenarios, "win_scripts", "level_10.json")
+    with open(script) as f:
         level10 = json.load(f)
-    # The win comes at frame 629 and its popup 60 frames later: pause, switch the setting on and off, resume.
+    # The popup comes a second (60 frames) after the win: pause, switch the setting on and off, resume.
+    won = win_frame(game, script, 9, work)
     level10["strokes"] += [
-        {"frame": 635, "press": "PauseButton"},
-        {"frame": 641, "press": "GoSettingButton"},
-        {"frame": 647, "press": "GoSettingButton"},
-        {"frame": 653, "press": "ResumeButton"},
+        {"frame": won + 6, "press": "PauseButton"},
+        {"frame": won + 12, "press": "GoSettingButton"},
+        {"frame": won + 18, "press": "GoSettingButton"},
+        {"frame": won + 24, "press": "ResumeButton"},
     ]
     paused = os.path.join(work, "level_10_settings_before_popup.json")
     with open(paused, "w") as f:
@@ -65,7 +80,7 @@ def make_scripts(scenarios, work):
                                {"frame": 20, "press": "MusicRow/Button"},
                                {"frame": 30, "press": "SoundRow/Button"},
                                {"frame": 40, "press": "CloseButton"}]}, f)
-    return {
+    return won + 31, {
         "menu": ["--start-scene", "menu", "--script", switches, "--frames", "60"],
         9: ["--level", "9", "--script", paused],
         10: ["--level", "10", "--script", os.path.join(scenarios, "win_scripts", "level_11.json")],
@@ -150,6 +165,10 @@ def reference(game, plays, work):
             sys.exit(f"reference run of {play} failed with exit code {proc.returncode}")
         with open(report) as f:
             log = json.load(f)["log"]
+        with open(report) as f:
+            untapped = [p for p in json.load(f)["presses"] if p["result"] != "tapped"]
+        if untapped:
+            sys.exit(f"reference run of {play}: presses not tapped: {untapped}")
         noisy = [line["text"] for line in log if line["level"] in ("warning", "error")]
         if noisy:
             sys.exit(f"reference run of {play} logged: {noisy}")
@@ -157,6 +176,8 @@ def reference(game, plays, work):
         if problems:
             sys.exit(f"reference run of {play}: {problems}")
         after = progress(rows)
+        if play != "menu" and after[0] != str(play + 1):
+            sys.exit(f"reference run of {play} did not win its level: {after}")
         if play != "menu":
             # The run saves the level it was started on (--level) before anything of the level is won.
             allowed = {before, after, (str(play), before[1], before[2])}
@@ -180,12 +201,12 @@ def main():
     os.environ.setdefault("SDL_AUDIODRIVER", "dummy")
     rng = random.Random(options.seed)
     work = tempfile.mkdtemp(prefix="game_kill_")
-    plays = make_scripts(options.scenarios, work)
+    quit_frame, plays = make_scripts(options.game, options.scenarios, work)
     states, writes, seconds, final = reference(options.game, plays, work)
 
     # A normal quit in the second between level 10's win and its popup keeps nothing of the win.
     quit_data = os.path.join(work, "quit")
-    run(options.game, quit_data, plays[9], frames=660).wait()
+    run(options.game, quit_data, plays[9], frames=quit_frame).wait()
     quit_problems, quit_rows = read_store(quit_data)
     bad = len(quit_problems)
     lost = 0
