@@ -6,7 +6,8 @@
 The headless runner plays, in one data folder, the menu's sound switches and then levels 10, 11 and 12 as a
 player would, each level from the saved level index: level 10 is won and, in the second before its result
 popup, paused and its Go-button setting switched on and off (settings saved while the win's keys wait for
-the win's commit); level 12 opens the bonus chests, taps two and continues. Each round starts the game on
+the win's commit); level 12 opens the bonus chests, taps two and continues (a quit while the popup is open
+leaves as continue would, with the chests opened so far). Each round starts the game on
 what is saved and ends it at a random moment: mostly SIGKILL, aimed half the time at the moments the
 reference run wrote its files, and sometimes a normal quit after a random number of frames. After every
 round the store must pass SQLite's integrity check, hold only the game's keys with values of their own type,
@@ -20,6 +21,7 @@ import argparse
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import sqlite3
@@ -185,6 +187,13 @@ def reference(game, plays, work):
                 # The bonus popup's commit: the level index and the keys, the coins still to be paid.
                 keys_before = int(before[2] or 0)
                 allowed.add((after[0], before[1], str(keys_before + 1)))
+                # A quit while the popup is open leaves as continue would, with the chests opened so far.
+                chests = [int(m.group(1)) for line in log
+                          for m in [re.search(r"Bonus chest .* opened: \+(\d+) coins", line["text"])] if m]
+                paid = json.loads(after[1])["coin"]
+                for opened in range(len(chests)):
+                    coins = paid - sum(chests[opened:])
+                    allowed.add((after[0], json.dumps({"coin": coins, "ruby": 0}, separators=(",", ":")), after[2]))
             states[play] = allowed
         writes[play] = moments
     return states, writes, seconds, progress(read_store(data)[1])
