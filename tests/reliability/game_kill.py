@@ -102,8 +102,13 @@ def read_store(data):
             verdict = [r[0] for r in db.execute("PRAGMA integrity_check")]
             if verdict != ["ok"]:
                 problems.append("integrity_check: " + "; ".join(verdict))
-            for key, kind, value in db.execute("SELECT key, typeof(value), value FROM prefs"):
-                rows[key] = (kind, value)
+            # A game killed while it created the store leaves a file without its table: nothing saved yet.
+            tables = [r[0] for r in db.execute("SELECT name FROM sqlite_master WHERE type = 'table'")]
+            if tables not in ([], ["prefs"]):
+                problems.append(f"unexpected tables {tables}")
+            if "prefs" in tables:
+                for key, kind, value in db.execute("SELECT key, typeof(value), value FROM prefs"):
+                    rows[key] = (kind, value)
         finally:
             db.close()
     except sqlite3.Error as e:
