@@ -6,6 +6,7 @@
 #include "level/map_manager.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
+#include "ui/tutorial_manager.h"
 
 void LevelTitleBanner::OnEnable() {
     if (engine::SceneObject* c = card.get(); c && !shown_) c->SetActive(false);
@@ -26,7 +27,10 @@ void LevelTitleBanner::Update() {
         const LevelInfo* info = level->GetComponent<LevelInfo>();
         engine::SceneObject* c = card.get();
         engine::Text* label = titleText.get();
-        if (!info || info->title.empty() || !c || !label) {
+        // A teaching level's hint stands where the card would: the hint is what the player reads first.
+        const TutorialManager* tutorial = engine().FindObjectOfType<TutorialManager>();
+        const bool teaching = tutorial && tutorial->Teaches(map->currentMapIndex);
+        if (!info || info->title.empty() || !c || !label || teaching) {
             Close();
             return;
         }

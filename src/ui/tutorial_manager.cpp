@@ -35,6 +35,10 @@ engine::TemplateRef TutorialManager::GetTutorial(int32_t level) const {
     return {};
 }
 
+bool TutorialManager::Teaches(int32_t mapIndex) const {
+    return (mapIndex == kFirstLevelIndex || mapIndex == kFifthLevelIndex) && GetTutorial(mapIndex + 1);
+}
+
 void TutorialManager::setActiveTut() {
     if (!isTutorial) return;
     if (engine::SceneObject* overlay = tutorialLv.get()) overlay->SetActive(false);

@@ -44,6 +44,8 @@ class TutorialManager : public engine::Component {
 
     // The template of the first entry for that one-based level; empty when there is none.
     engine::TemplateRef GetTutorial(int32_t level) const;
+    // Whether the level at that zero-based index opens with a teaching overlay.
+    bool Teaches(int32_t mapIndex) const;
     // Hides the overlay when one is showing; the drawing line calls it on the last completed path.
     void setActiveTut();
 };

@@ -441,6 +441,19 @@ TEST_F(PlayControlsTest, TheLevelTitleShowsAtTheStartAndThenGoes) {
     }
 }
 
+// The teaching levels open with their hint where the title card would stand, and show no card.
+TEST_F(PlayControlsTest, TeachingLevelsShowTheirHintAndNoTitleCard) {
+    for (int level : {0, 4}) {
+        SCOPED_TRACE(fmt::format("level index {}", level));
+        Load(level);
+        for (int frame = 0; frame < 30; ++frame) {
+            e_->Tick();
+            const engine::SceneObject* card = e_->Find("LevelTitle")->FindChild("Card");
+            ASSERT_FALSE(card->activeInHierarchy()) << "frame " << frame;
+        }
+    }
+}
+
 // The controls through the headless runner, pressed by name as a finger would press them.
 nlohmann::json RunScript(const std::string& script, int level, int frames) {
     namespace fs = std::filesystem;
