@@ -1,8 +1,6 @@
 #include "content/level_loader.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "content/level_builder.h"
 #include "content/level_rules.h"
@@ -16,12 +14,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string ReadFile(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    if (!ok) return {};
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::optional<std::string> text = engine::ReadWholeFile(path);
+    ok = text.has_value();
+    return ok ? std::move(*text) : std::string();
 }
 
 }  // namespace
