@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <system_error>
 #include <vector>
@@ -32,10 +31,11 @@ constexpr unsigned char kPngEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x4
 
 // Whether the bytes can be a whole PNG file: a cut-off or overwritten entry is told apart before the
 // decoder meets it (the decoder's error path leaks what it had allocated).
-bool LooksLikeWholePng(const std::vector<unsigned char>& bytes) {
+bool LooksLikeWholePng(std::string_view bytes) {
     if (bytes.size() < sizeof kPngSignature + sizeof kPngEnd) return false;
-    return std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin()) &&
-           std::equal(std::begin(kPngEnd), std::end(kPngEnd), bytes.end() - sizeof kPngEnd);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    return std::equal(std::begin(kPngSignature), std::end(kPngSignature), data) &&
+           std::equal(std::begin(kPngEnd), std::end(kPngEnd), data + bytes.size() - sizeof kPngEnd);
 }
 
 // Most threads reading the start set ahead.
@@ -123,14 +123,12 @@ SDL_Surface* SpriteCache::LoadEntry(const std::string& file, int widthPx, int he
                                     std::string& problem) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) return nullptr;  // no entry: nothing wrong with it
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                           std::istreambuf_iterator<char>());
-    if (!LooksLikeWholePng(bytes)) {
+    const std::optional<std::string> bytes = ReadWholeFile(file);
+    if (!bytes || !LooksLikeWholePng(*bytes)) {
         problem = "it is not a whole PNG file";
         return nullptr;
     }
-    SDL_Surface* s = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    SDL_Surface* s = IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
     if (!s)
         problem = IMG_GetError();
     else if (s->w != widthPx || s->h != heightPx)
