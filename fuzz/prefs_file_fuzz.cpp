@@ -16,6 +16,7 @@
 #include "platform/prefs/prefs_store.h"
 #include "progress/database/record_holders.h"
 #include "progress/util/saved_entries.h"
+#include "saved_records.h"
 
 namespace {
 
@@ -24,13 +25,7 @@ namespace fs = std::filesystem;
 // Every saved entry of the game through the reader the game uses for it.
 void ReadEverything() {
     using Util::SavedEntries;
-    Database::ForgetLiveRecords();
-    Database::CurrencyData::GetCurrencyData();
-    Database::KeyStorageData::GetKeyData();
-    Database::StarStorageData::GetStarData();
-    Database::VehicleOwnedData::GetVehicleCount();
-    Database::VehicleOwnedData::GetVehicleSelected(0);
-    SavedEntries::KeyCounter();
+    fuzzing::ReadEverySavedRecord();
     SavedEntries::CurrentMapIndex(0, 40);
     SavedEntries::PlayerSelected(6);
     SavedEntries::StartWithGoButton();

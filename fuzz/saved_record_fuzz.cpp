@@ -16,6 +16,7 @@
 #include "progress/database/records.h"
 #include "progress/util/data_utils.h"
 #include "progress/util/saved_entries.h"
+#include "saved_records.h"
 
 namespace {
 
@@ -53,13 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* key : {DataUtils::CurrencyData, DataUtils::VehicleOwnedData, DataUtils::StarStorageData,
                             DataUtils::KeyStorageData, DataUtils::CurrentMapIndex})
         store->SetString(key, text);
-    Database::ForgetLiveRecords();
-    Database::CurrencyData::GetCurrencyData();
-    Database::KeyStorageData::GetKeyData();
-    Database::StarStorageData::GetStarData();
-    Database::VehicleOwnedData::GetVehicleCount();
-    Database::VehicleOwnedData::GetVehicleSelected(0);
-    Util::SavedEntries::KeyCounter();
+    fuzzing::ReadEverySavedRecord();
     const int32_t level = Util::SavedEntries::CurrentMapIndex(0, 12);
     if (level < 0 || level >= 12) __builtin_trap();  // a saved level index always names a shipped level
 
