@@ -4,9 +4,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
+#include "platform/audio/deferred_device_backend.h"
 #include "platform/audio/sdl_mixer_backend.h"
 #include "platform/core/log.h"
 
@@ -52,6 +54,7 @@ struct DeviceOpening {
     std::thread thread;
     std::unique_ptr<SdlMixerBackend> device;
     std::string error;
+    std::atomic<bool> done{false};  // set by the thread as its last step
 };
 
 Audio::Audio(Engine& engine, AudioBackendKind kind) : engine_(engine) {
@@ -77,13 +80,41 @@ void Audio::OpenDeviceInBackground() {
     opening_->thread = std::thread([o = opening_.get()] {
         o->device = SdlMixerBackend::Open(o->error, true);
         SDL_TLSCleanup();  // SDL keeps per-thread state for threads it did not start
+        o->done = true;
     });
+}
+
+void Audio::PollInput() {
+    if (deferred_ && opening_ && opening_->done) FinishOpeningDevice();
+}
+
+void Audio::FinishOpeningDevice() {
+    if (!deferred_ || !opening_) return;
+    opening_->thread.join();
+    if (opening_->device) {
+        deferred_->Attach(std::move(opening_->device));
+    } else {
+        Debug::LogWarning("Audio device could not be opened (" + opening_->error +
+                          "); sounds will not be heard");
+        std::unique_ptr<NullAudioBackend> recorder = deferred_->TakeRecorder();
+        nullBackend_ = recorder.get();
+        backend_ = std::move(recorder);
+    }
+    opening_.reset();
+    deferred_ = nullptr;
 }
 
 AudioBackend& Audio::OpenBackend() {
     if (backend_) return *backend_;
     if (wantDevice_) {
         std::string error;
+        if (opening_ && !opening_->done) {
+            // Still opening: a stand-in keeps what is asked for until the device takes over.
+            auto deferred = std::make_unique<DeferredDeviceBackend>(engine_.clock());
+            deferred_ = deferred.get();
+            backend_ = std::move(deferred);
+            return *backend_;
+        }
         if (opening_) {
             opening_->thread.join();
             backend_ = std::move(opening_->device);

@@ -16,6 +16,7 @@
 namespace engine {
 
 class Audio;
+class DeferredDeviceBackend;
 
 // A decoded sound file. Shared by every channel that plays it; lives as long as Audio's cache.
 struct AudioClip {
@@ -73,10 +74,16 @@ class Audio : public EngineModule {
     ~Audio() override;
 
     // Where the engine runs background work on threads: opens the SDL_mixer device on a thread of its
-    // own, so that the game loads meanwhile; the first call that needs the device waits for it. Call once
-    // the video system is up (SDL starts its shared parts there). Without it the device opens at the
-    // first call that needs it.
+    // own, so that the game loads meanwhile. Calls that come before it is open go to a stand-in that
+    // hands everything to the device at the start of the first frame after it opened (see
+    // DeferredDeviceBackend). Call once the video system is up (SDL starts its shared parts there).
+    // Without it the device opens at the first call that needs it.
     void OpenDeviceInBackground();
+    // Waits for the device being opened in the background and lets it take over from its stand-in now
+    // (tests); the frame does this by itself once the device is open.
+    void FinishOpeningDevice();
+    // The device opened in the background takes over from its stand-in, once it is open.
+    void PollInput() override;
 
     // Loads (once) and returns the clip at path; null, with one error naming the path, when it is missing
     // or is not a sound file. Later requests for the same path return the cached result without a new
@@ -117,6 +124,7 @@ class Audio : public EngineModule {
     NullAudioBackend* nullBackend_ = nullptr;
     bool wantDevice_ = false;  // SDL_mixer, once opened
     std::unique_ptr<struct DeviceOpening> opening_;
+    DeferredDeviceBackend* deferred_ = nullptr;  // backend_ while the device is still opening
     std::map<std::string, std::shared_ptr<const AudioClip>> clips_;
     std::vector<std::unique_ptr<AudioChannel>> channels_;
     std::vector<int> freeSlots_;

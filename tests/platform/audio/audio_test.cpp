@@ -210,8 +210,9 @@ TEST(AudioDevice, SdlMixerPlaysOnTheDummyDriver) {
     fs::remove_all(dir);
 }
 
-// The device opened on its own thread serves the first calls that need it, whether it is ready by then or
-// not; one that fails to open falls back to recording as one opened at once does.
+// The device opened on its own thread serves the first calls, whether it is ready by then or not: what
+// was asked for meanwhile reaches it once it is open, and one that fails to open falls back to recording
+// as one opened at once does.
 TEST(AudioDevice, ADeviceOpenedInTheBackgroundServesTheFirstCalls) {
     fs::path dir = fs::temp_directory_path() / ("streetscribe_audio_bg_" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -230,10 +231,16 @@ TEST(AudioDevice, ADeviceOpenedInTheBackgroundServesTheFirstCalls) {
         AudioChannel& c = audio.CreateChannel();
         c.SetClip(audio.LoadClip((dir / "tone.wav").string()));
         ASSERT_NE(c.clip(), nullptr);
+        c.SetLoop(true);
         c.Play();
+        EXPECT_TRUE(c.isPlaying());
+        audio.FinishOpeningDevice();
         const bool opened = std::string(driver) == "dummy";
         EXPECT_EQ(audio.nullBackend() == nullptr, opened);
+        EXPECT_EQ(audio.backend().name(), std::string(opened ? "SDL_mixer" : "null"));
         EXPECT_TRUE(c.isPlaying());
+        c.Stop();
+        EXPECT_FALSE(c.isPlaying());
         EXPECT_EQ(log.Lines().size(), opened ? 0u : 1u);
     }
     if (before)
