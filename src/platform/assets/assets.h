@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/assets/raster_batch.h"
 #include "platform/assets/sprite.h"
 #include "platform/assets/sprite_cache.h"
 #include "platform/core/engine.h"
@@ -62,6 +63,11 @@ class Assets : public EngineModule {
     void Render() override;
     static constexpr int kStartFrames = 2;
 
+    // While set (a frame gathering the pictures it needs), drawing an image without pixels takes it into
+    // the batch instead of rasterising it. Main thread.
+    void SetRasterBatch(RasterBatch* batch) { rasterBatch_ = batch; }
+    RasterBatch* rasterBatch() const { return rasterBatch_; }
+
     // Inline sprites of text labels: name -> sprite asset path.
     void RegisterInlineSprite(std::string name, std::string assetPath);
     std::optional<std::string> InlineSpritePath(std::string_view name) const;
@@ -91,6 +97,7 @@ class Assets : public EngineModule {
     long long framesRendered_ = 0;
     bool decodeImages_ = false;
     float preferredScale_ = 1;
+    RasterBatch* rasterBatch_ = nullptr;
     std::map<std::string, std::string, std::less<>> inlineSprites_;
 
     struct FontKey {

@@ -87,6 +87,9 @@ class SpriteImage {
     void RasterSize(Vec2 scale, int& w, int& h) const;
     // Whether the texture was made from a stored picture rather than rasterised (the sprite cache).
     bool textureFromCache() const { return textureFromCache_; }
+    // Main thread: whether the image has neither a texture nor pixels waiting for one, so that drawing it
+    // would rasterise (or read) it first.
+    bool awaitsFirstRaster();
 
   private:
     SDL_Surface* MakeSurface(Vec2 scale, bool& fromCache);

@@ -238,6 +238,12 @@ void SpriteImage::DropTexture() {
     factoryLife_.reset();
 }
 
+bool SpriteImage::awaitsFirstRaster() {
+    if (texture_ && factory_ && !factoryLife_.expired()) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !pending_;
+}
+
 SDL_Texture* SpriteImage::TextureFor(TextureFactory& factory, Vec2 neededScale, long long frame) {
     neededScale = Max(neededScale, {1.0f / 64.0f, 1.0f / 64.0f});
     bool newFrame = frame != frame_;

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/assets/assets.h"
+
 namespace engine {
 
 SDL_Texture* RenderContext::TextureFor(const Sprite& sprite, Vec2 neededScale) {
     if (!sprite.image || !backend_.hasVideo()) return nullptr;
+    if (RasterBatch* batch = assets_ ? assets_->rasterBatch() : nullptr)
+        if (batch->Defer(sprite.image, neededScale)) return nullptr;  // rasterised with the others first
     return sprite.image->TextureFor(backend_, neededScale, frame_);
 }
 
@@ -22,6 +26,7 @@ void RenderContext::DrawSprite(const Sprite& sprite, const Vec2 c[4], Color colo
     Vec2 needed = neededScale > 0 ? Vec2{neededScale, neededScale}
                                   : Vec2{drawnW / sprite.rect.w, drawnH / sprite.rect.h};
     SDL_Texture* texture = TextureFor(sprite, needed);
+    if (!texture && assets_ && assets_->rasterBatch()) return;  // drawn once its picture is rasterised
 
     const SpriteImage& img = *sprite.image;
     float iw = static_cast<float>(img.widthPx()), ih = static_cast<float>(img.heightPx());

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "platform/assets/assets.h"
+#include "platform/assets/raster_batch.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/input/input.h"
@@ -65,6 +67,7 @@ Camera* RenderModule::mainCamera() {
 
 void RenderModule::OnSceneSwitched() {
     mainCamera_.Reset();
+    gatherFirstFrame_ = true;
 }
 
 void RenderModule::AddRenderer(Renderer& r) {
@@ -103,6 +106,31 @@ void RenderModule::UiEvents() {
 void RenderModule::Render() {
     using Clock = std::chrono::steady_clock;
     const auto drawStart = Clock::now();
+    // The first frame of a scene is drawn once to gather the pictures it needs that have no pixels yet,
+    // which are then rasterised side by side on worker threads, and drawn again for the screen: the
+    // frame waits for the slowest picture, not for all of them one after the other.
+    if (gatherFirstFrame_ && backend_->hasVideo() && engine_.config().threadedLoads) {
+        RasterBatch batch;
+        assets_->SetRasterBatch(&batch);
+        DrawFrame();
+        assets_->SetRasterBatch(nullptr);
+        lastGathered_ = static_cast<int>(batch.size());
+        batch.Run(std::min(kMaxRasterThreads, std::max(1u, std::thread::hardware_concurrency())));
+    }
+    gatherFirstFrame_ = false;
+    DrawFrame();
+
+    backend_->Flush();
+    if (!screenshotPath_.empty()) SaveScreenshot();
+    const auto presentStart = Clock::now();
+    backend_->EndFrame(present_);
+    lastDrawMs_ = std::chrono::duration<double, std::milli>(presentStart - drawStart).count();
+    lastPresentMs_ = std::chrono::duration<double, std::milli>(Clock::now() - presentStart).count();
+    textRuns_->EndFrame(engine_.clock().frameCount());
+    lastStats_ = backend_->stats();
+}
+
+void RenderModule::DrawFrame() {
     const ScreenInfo& screen = engine_.screen();
     int w = std::max(screen.width, 1), h = std::max(screen.height, 1);
     Camera* cam = mainCamera();
@@ -158,15 +186,6 @@ void RenderModule::Render() {
     for (Canvas* c : canvases())
         if (c->isActiveAndEnabled()) c->DrawCanvas(ctx);
     if (!overlayText_.empty()) DrawOverlay(ctx);
-
-    backend_->Flush();
-    if (!screenshotPath_.empty()) SaveScreenshot();
-    const auto presentStart = Clock::now();
-    backend_->EndFrame(present_);
-    lastDrawMs_ = std::chrono::duration<double, std::milli>(presentStart - drawStart).count();
-    lastPresentMs_ = std::chrono::duration<double, std::milli>(Clock::now() - presentStart).count();
-    textRuns_->EndFrame(ctx.frame());
-    lastStats_ = backend_->stats();
 }
 
 void RenderModule::DrawOverlay(RenderContext& ctx) {

@@ -61,6 +61,9 @@ class RenderModule : public EngineModule {
     // A line drawn over everything in the top left corner (the frame-time readout); empty draws nothing.
     void SetOverlayText(std::string text) { overlayText_ = std::move(text); }
     int rendererCount() const { return static_cast<int>(renderers_.size()); }
+    // Pictures the first frame of the current scene gathered and rasterised side by side (0 without
+    // worker threads or a window).
+    int lastGatheredPictures() const { return lastGathered_; }
 
     void UiEvents() override;
     void Render() override;
@@ -79,6 +82,8 @@ class RenderModule : public EngineModule {
     void AdoptExisting();
     void SaveScreenshot();
     void DrawOverlay(class RenderContext& ctx);
+    // Clears the frame and draws the world and the canvases into it.
+    void DrawFrame();
 
     Engine& engine_;
     std::unique_ptr<RenderBackend> backend_;
@@ -100,6 +105,10 @@ class RenderModule : public EngineModule {
     double lastPresentMs_ = 0;
     std::string overlayText_;
     int targetGeneration_ = 0;
+    // Most threads that rasterise the pictures a scene's first frame gathered.
+    static constexpr unsigned kMaxRasterThreads = 8;
+    bool gatherFirstFrame_ = false;
+    int lastGathered_ = 0;  // a scene switched in: its first frame gathers its pictures first
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "platform/assets/assets.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
 #include "platform/render/render_context.h"
@@ -95,6 +96,21 @@ std::vector<size_t> DrawOrder(const std::vector<StaticLayer::Tile>& tiles) {
     return order;
 }
 
+// A context that maps the box lo..hi onto a target of w x h, top row first.
+RenderContext BakeContext(RenderContext& ctx, Vec2 lo, Vec2 hi, int w, int h) {
+    float sx = w / std::max(hi.x - lo.x, 1e-6f), sy = h / std::max(hi.y - lo.y, 1e-6f);
+    RenderContext bake(ctx.backend(), ctx.frame());
+    bake.SetAssets(ctx.assets());
+    Affine2D m;
+    m.a = sx;
+    m.d = -sy;
+    m.tx = -lo.x * sx;
+    m.ty = hi.y * sy;
+    bake.SetWorldToTarget(m, std::sqrt(sx * sy));
+    bake.SetTargetSize(w, h);
+    return bake;
+}
+
 // Draws the tiles into a new render target of w x h, the box lo..hi filling it, top row first. Null when
 // the renderer has no render targets.
 SDL_Texture* DrawIntoTarget(RenderContext& ctx, const std::vector<StaticLayer::Tile>& tiles,
@@ -107,16 +123,7 @@ SDL_Texture* DrawIntoTarget(RenderContext& ctx, const std::vector<StaticLayer::T
         backend.DestroyTexture(texture);
         return nullptr;
     }
-    float sx = w / std::max(hi.x - lo.x, 1e-6f), sy = h / std::max(hi.y - lo.y, 1e-6f);
-    RenderContext bake(backend, ctx.frame());
-    bake.SetAssets(ctx.assets());
-    Affine2D m;
-    m.a = sx;
-    m.d = -sy;
-    m.tx = -lo.x * sx;
-    m.ty = hi.y * sy;
-    bake.SetWorldToTarget(m, std::sqrt(sx * sy));
-    bake.SetTargetSize(w, h);
+    RenderContext bake = BakeContext(ctx, lo, hi, w, h);
     for (size_t i : order) {
         const StaticLayer::Tile& t = tiles[i];
         Vec2 c[4];
@@ -200,6 +207,18 @@ bool StaticLayer::PrepareBake(RenderContext& ctx, PreparedBakes& into) const {
     return true;
 }
 
+void StaticLayer::GatherTilePictures(RenderContext& ctx, int w, int h) const {
+    RenderContext bake = BakeContext(ctx, localMin_, localMax_, w, h);
+    for (const Tile& t : tiles_) {
+        if (!t.sprite.valid() || t.sprite.rect.w <= 0 || t.sprite.rect.h <= 0) continue;
+        Vec2 c[4];
+        for (int k = 0; k < 4; ++k) c[k] = bake.ToTarget(t.corners[k]);
+        float drawnW = Vec2::Distance(c[0], c[1]), drawnH = Vec2::Distance(c[0], c[3]);
+        if (t.transpose) std::swap(drawnW, drawnH);
+        bake.TextureFor(t.sprite, {drawnW / t.sprite.rect.w, drawnH / t.sprite.rect.h});
+    }
+}
+
 void StaticLayer::BakeSize(RenderContext& ctx, int& w, int& h) const {
     const Affine2D& m = transform().localToWorld();
     Vec2 local[4] = {{localMin_.x, localMax_.y}, localMax_, {localMax_.x, localMin_.y}, localMin_};
@@ -226,7 +245,15 @@ void StaticLayer::Draw(RenderContext& ctx) {
     auto far = [](int want, int have) { return want > have * 1.05f + 1 || want < have * 0.7f; };
     if (dirty_ || lost || (ctx.backend().hasVideo() && (far(w, bakedW_) || far(h, bakedH_)))) {
         // The first bake may have been made ahead, while the previous scene still showed.
-        if (!(bakeCount_ == 0 && ctx.backend().hasVideo() && AdoptPrepared(ctx, w, h))) Bake(ctx, w, h);
+        if (!(bakeCount_ == 0 && ctx.backend().hasVideo() && AdoptPrepared(ctx, w, h))) {
+            // A frame gathering the pictures it needs: the tiles' are taken, and the bake waits for the
+            // frame drawn for the screen.
+            if (ctx.assets() && ctx.assets()->rasterBatch() && ctx.backend().hasVideo()) {
+                GatherTilePictures(ctx, w, h);
+                return;
+            }
+            Bake(ctx, w, h);
+        }
     }
 
     if (ctx.backend().hasVideo() && !texture_) {

@@ -69,6 +69,8 @@ class StaticLayer : public Renderer {
   private:
     void AddTile(Tile t);
     void Bake(RenderContext& ctx, int w, int h);
+    // Asks for the pictures of every tile at the size a bake of w x h draws them (see RasterBatch).
+    void GatherTilePictures(RenderContext& ctx, int w, int h) const;
     // Takes a prepared bake of exactly these tiles at this size; false when there is none.
     bool AdoptPrepared(RenderContext& ctx, int w, int h);
     void ReleaseTexture();

@@ -59,7 +59,8 @@ inline std::string WriteSolidSvg(const std::string& name, const char* fill, int 
 class SdlRender {
   public:
     // `renderer` names the SDL render driver ("software" unless a test asks for the one the game picks).
-    explicit SdlRender(int width, int height, const char* renderer = "software") {
+    explicit SdlRender(int width, int height, const char* renderer = "software",
+                       engine::EngineConfig config = {}) {
         // The window's own pixels, not a GL texture behind them: no GL driver is loaded at all.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -80,7 +81,7 @@ class SdlRender {
         }
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(r, &w, &h);
-        engine_ = std::make_unique<engine::Engine>();
+        engine_ = std::make_unique<engine::Engine>(config);
         engine_->SetScreenSize(w, h);
         render_ = &engine_->AddModule<engine::RenderModule>(
             *engine_, std::make_unique<engine::SdlRenderBackend>(r, true));
