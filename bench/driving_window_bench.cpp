@@ -4,14 +4,21 @@
 // by the replay of its own calls, so load from other processes falls on both alike; the medians count.
 // Every other frame is drawn as submitted (no fill saving), for the figure before it, against its own
 // replay. The pixel fill (pixels written per frame, the clear included) of the same frames drawn both
-// ways is counted separately, so that counting costs no frame time.
+// ways is counted separately, so that counting costs no frame time. With --fill-table it prints instead,
+// for the last of those frames drawn both ways, the pixels each draw wrote, summed by what drew them.
 //   Needs a display (make bench runs it under xvfb-run when there is none).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "level_window.h"
+#include "platform/core/component.h"
+#include "platform/core/scene_object.h"
 
 namespace {
 
@@ -34,9 +41,64 @@ void Figure(const char* label, double value, double floor, const char* unit) {
     std::printf("%s: %.3f %s (floor %.3f %s, ratio %.2f)\n", label, value, unit, floor, unit, value / floor);
 }
 
+const char* KindName(engine::DrawKind k) {
+    switch (k) {
+        case engine::DrawKind::Sprite:
+            return "sprite";
+        case engine::DrawKind::Line:
+            return "line";
+        case engine::DrawKind::Particles:
+            return "particles";
+        case engine::DrawKind::Static:
+            return "static";
+        case engine::DrawKind::Image:
+            return "image";
+        case engine::DrawKind::Text:
+            return "text";
+        case engine::DrawKind::Shape:
+            return "shape";
+    }
+    return "?";
+}
+
+// The pixels each draw of the frame just counted wrote, summed by what drew them (the kind, the
+// object's name and the picture), largest first: where the fill above the screen's own pixels goes.
+void PrintFillTable(bench::LevelWindow& level, const char* title) {
+    std::map<const void*, std::string> names;
+    for (engine::Scene* scene : {&level.engine().activeScene(), &level.engine().persistentScene()})
+        for (engine::Component* c : scene->FindObjectsOfType<engine::Component>())
+            names[c] = c->gameObject().name();
+    struct Row {
+        int draws = 0;
+        double pixels = 0, blended = 0;
+    };
+    std::map<std::string, Row> rows;
+    double total = 0;
+    for (const engine::SdlRenderBackend::DrawFill& d : level.backend().lastFrameFill()) {
+        auto n = names.find(d.tag.source);
+        std::string key = std::string(KindName(d.tag.kind)) + " " + (n != names.end() ? n->second : "?");
+        if (d.tag.source == &level.backend()) key = "kept picture of a box of unchanged draws";
+        if (d.tag.image) key += " [" + d.tag.image->file() + "]";
+        Row& r = rows[key];
+        ++r.draws;
+        r.pixels += d.pixels;
+        if (d.blended) r.blended += d.pixels;
+        total += d.pixels;
+    }
+    std::vector<std::pair<std::string, Row>> sorted(rows.begin(), rows.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [](auto& a, auto& b) { return a.second.pixels > b.second.pixels; });
+    std::printf("%s: %.3f Mpx in draws (clear not included), %zu kinds\n", title, total / 1e6, sorted.size());
+    std::printf("  %9s %9s %5s  %s\n", "kpx", "blended", "draws", "what");
+    for (auto& [key, r] : sorted)
+        std::printf("  %9.1f %9.1f %5d  %s\n", r.pixels / 1e3, r.blended / 1e3, r.draws, key.c_str());
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    bool fillTable = false;
+    for (int i = 1; i < argc; ++i) fillTable = fillTable || std::strcmp(argv[i], "--fill-table") == 0;
     if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
         std::printf("driving frame, level 12: not measured (no display; run under xvfb-run)\n");
         return 0;
@@ -64,13 +126,19 @@ int main() {
             render.Render();
             filled[saving] += backend.stats().pixelsFilled / kFillFrames;
             blended[saving] += backend.stats().pixelsBlended / kFillFrames;
+            if (fillTable && i == kFillFrames - 1)
+                PrintFillTable(level,
+                               saving ? "fill per draw, with fill saving" : "fill per draw, as submitted");
         }
     }
+    if (fillTable) return 0;
     backend.SetFillSaving(true);
     backend.SetCountFill(false);
     render.SetPresentFrames(true);
 
     std::vector<double> ours[2], floor[2], game;
+    // Where the time of a fill-saving frame goes, and of its replay: submitting the calls, presenting.
+    std::vector<double> drawMs, presentMs, replaySubmitMs, replayPresentMs;
     int over = 0, skipped = 0, frames = 0;
     backend.SetKeepDrawCalls(true);
     for (int i = 0; i < kTimedFrames && level.DrivingCars() == level.cars(); ++i) {
@@ -88,8 +156,16 @@ int main() {
         const bench::RecordedFrame calls = bench::Record(backend);
         t0 = Clock::now();
         bench::LevelWindow::PollEvents();
-        bench::ReplayBare(level.renderer(), calls, true);
+        bench::ReplayBare(level.renderer(), calls, false);
+        const double submitted = Ms(t0);
+        SDL_RenderPresent(level.renderer());
         floor[saving].push_back(Ms(t0));
+        if (saving) {
+            drawMs.push_back(render.lastDrawMs());
+            presentMs.push_back(render.lastPresentMs());
+            replaySubmitMs.push_back(submitted);
+            replayPresentMs.push_back(floor[saving].back() - submitted);
+        }
         ours[saving].push_back(ms);
         if (saving) {
             game.push_back(ms);
@@ -112,5 +188,10 @@ int main() {
         "(renderer: %s; %d frames timed while all cars drove, %zu with fill saving, %d of them over "
         "16.7 ms; %d left out)\n",
         level.RendererName().c_str(), frames, game.size(), over, skipped);
+    std::printf(
+        "(medians with fill saving: the game's frame %.3f ms of which drawing %.3f ms and presenting %.3f "
+        "ms; the replay's calls %.3f ms and presenting %.3f ms)\n",
+        bench::Median(ours[1]), bench::Median(drawMs), bench::Median(presentMs),
+        bench::Median(replaySubmitMs), bench::Median(replayPresentMs));
     return 0;
 }

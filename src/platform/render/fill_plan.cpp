@@ -10,6 +10,8 @@ namespace engine {
 namespace {
 // Keeps a pixel centre that lies on an edge up to float rounding out of "surely inside".
 constexpr float kHair = 1e-3f;
+// More than a GPU's vertex snapping moves a vertex (8 subpixel bits and less).
+constexpr float kSnap = 1.0f / 64;
 }  // namespace
 
 PixelBox PixelBox::clippedTo(const PixelBox& o) const {
@@ -26,6 +28,12 @@ PixelBox PixelsSurelyInside(float x0, float y0, float x1, float y1) {
 PixelBox PixelsMaybeTouched(float x0, float y0, float x1, float y1) {
     auto first = [](float lo) { return static_cast<int>(std::floor(lo)) - 1; };
     auto end = [](float hi) { return static_cast<int>(std::ceil(hi)) + 1; };
+    return {first(x0), first(y0), end(x1), end(y1)};
+}
+
+PixelBox PixelsPossiblyWritten(float x0, float y0, float x1, float y1) {
+    auto first = [](float lo) { return static_cast<int>(std::ceil(lo - 0.5f - kSnap)); };
+    auto end = [](float hi) { return static_cast<int>(std::floor(hi - 0.5f + kSnap)) + 1; };
     return {first(x0), first(y0), end(x1), end(y1)};
 }
 

@@ -25,6 +25,9 @@ struct PixelBox {
 PixelBox PixelsSurelyInside(float x0, float y0, float x1, float y1);
 // The pixels a draw with these bounds may touch, with a pixel to spare on every side.
 PixelBox PixelsMaybeTouched(float x0, float y0, float x1, float y1);
+// The pixels whose centres lie inside the rectangle or on its edges, with a margin for the rasteriser's
+// snapping of vertices to its subpixel grid: no draw with these bounds writes a pixel outside them.
+PixelBox PixelsPossiblyWritten(float x0, float y0, float x1, float y1);
 
 // The part of the area that no box covers, as boxes that do not overlap.
 std::vector<PixelBox> Uncovered(const std::vector<PixelBox>& boxes, const PixelBox& area);

@@ -56,6 +56,12 @@ constexpr size_t kMaxOccluders = 24;
 constexpr float kTexelHair = 1.0f / 256;
 // More uncovered boxes than this are cleared as the whole screen.
 constexpr size_t kMaxClearBoxes = 16;
+// Still boxes: how many are watched at once, for how many frames in a row their draws must come the
+// same before the box is drawn from its picture, and how many times the box's own pixels its draws
+// must write for the picture to be worth keeping.
+constexpr size_t kMaxStills = 4;
+constexpr int kStillFrames = 3;
+constexpr float kStillGain = 1.2f;
 
 // The corners of DrawQuad (top left, top right, bottom right, bottom left) on an upright rectangle
 // whose texture coordinates run along its sides.
@@ -85,6 +91,8 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, bool ownsRenderer)
 
 SdlRenderBackend::~SdlRenderBackend() {
     life_.reset();
+    for (StillBox& s : stills_)
+        if (s.texture) SDL_DestroyTexture(s.texture);
     if (ownsRenderer_ && renderer_) SDL_DestroyRenderer(renderer_);
 }
 
@@ -105,6 +113,7 @@ void SdlRenderBackend::BeginFrame(int widthPx, int heightPx, Color clear) {
     frameVertices_.clear();
     frameIndices_.clear();
     frameCalls_.clear();
+    frameFill_.clear();
     frameCleared_ = false;
     clearBoxes_.clear();
     frameClearBoxes_.clear();
@@ -192,8 +201,8 @@ void SdlRenderBackend::DrawTriangles(SDL_Texture* texture, const Vertex* vertice
     stats_.triangles += indexCount / 3;
     if (vertexCount == 4 && indexCount == 6) stats_.quads += 1;
 
-    Command c{texture,       0,   vertexCount, 0, indexCount, vertices[0].x, vertices[0].y, vertices[0].x,
-              vertices[0].y, true};
+    Command c{texture,       0,    vertexCount, 0, indexCount, vertices[0].x, vertices[0].y, vertices[0].x,
+              vertices[0].y, true, tag};
     for (int i = 0; i < vertexCount; ++i) {
         const Vertex& p = vertices[i];
         c.x0 = std::min(c.x0, p.x);
@@ -226,7 +235,13 @@ void SdlRenderBackend::DrawTriangles(SDL_Texture* texture, const Vertex* vertice
     commands_.push_back(c);
 }
 
-void SdlRenderBackend::ResolveFrame() {
+uint64_t SdlRenderBackend::GenerationOf(SDL_Texture* texture) const {
+    if (!texture) return 0;
+    auto it = textures_.find(texture);
+    return it != textures_.end() ? it->second.generation : 0;
+}
+
+void SdlRenderBackend::ResolveFrame(bool stills) {
     const PixelBox screen{0, 0, widthPx_, heightPx_};
     occluders_.clear();
     clearBoxes_.clear();
@@ -264,7 +279,9 @@ void SdlRenderBackend::ResolveFrame() {
             }
         }
     }
-    if (!clearPending_ || !occlusion_) return;
+    if (!occlusion_) return;
+    if (stills) ResolveStills();
+    if (!clearPending_) return;
     // Only what no opaque draw covers is cleared; when that is much of the screen, all of it is.
     clearBoxes_ = Uncovered(occluders_, screen);
     long long uncovered = 0;
@@ -273,6 +290,150 @@ void SdlRenderBackend::ResolveFrame() {
         clearPending_ = false;
     else if (uncovered * 2 > screen.area() || clearBoxes_.size() > kMaxClearBoxes)
         clearBoxes_.clear();
+}
+
+void SdlRenderBackend::ResolveStills() {
+    const PixelBox screen{0, 0, widthPx_, heightPx_};
+    // The pictures are the screen's own pixels, read back where the draws put them.
+    int outW = 0, outH = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0 || outW != widthPx_ || outH != heightPx_)
+        return;
+    const long long minBox = std::max<long long>(1, screen.area() / kOccluderShare);
+    auto written = [&](const Command& c) {
+        return PixelsPossiblyWritten(c.x0, c.y0, c.x1, c.y1).clippedTo(screen);
+    };
+    // The boxes of this frame's large upright draws; boxes no longer among them are let go.
+    for (StillBox& s : stills_) s.seen = false;
+    for (const Command& c : commands_) {
+        if (c.hidden || !IsUprightRect(&frameVertices_[c.firstVertex], c.vertexCount, c.indexCount)) continue;
+        const PixelBox box = written(c);
+        if (box.area() < minBox) continue;
+        auto it =
+            std::find_if(stills_.begin(), stills_.end(), [&](const StillBox& s) { return s.box == box; });
+        if (it != stills_.end()) {
+            it->seen = true;
+        } else if (stills_.size() < kMaxStills) {
+            StillBox& s = stills_.emplace_back();
+            s.box = box;
+            s.seen = true;
+        }
+    }
+    for (size_t i = stills_.size(); i-- > 0;)
+        if (!stills_[i].seen) {
+            if (stills_[i].texture) DestroyTexture(stills_[i].texture);
+            stills_.erase(stills_.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    std::stable_sort(stills_.begin(), stills_.end(),
+                     [](const StillBox& a, const StillBox& b) { return a.box.area() > b.box.area(); });
+
+    std::vector<PixelBox> used;
+    for (StillBox& still : stills_) {
+        // The box's draws: every draw that may write a pixel of it must lie wholly inside it.
+        StillBox& now = scratchStill_;
+        now.draws.clear();
+        now.vertices.clear();
+        now.indices.clear();
+        stillInside_.clear();
+        bool straddles = std::any_of(used.begin(), used.end(),
+                                     [&](const PixelBox& u) { return !u.clippedTo(still.box).empty(); });
+        double area = 0;
+        for (size_t k = 0; k < commands_.size() && !straddles; ++k) {
+            const Command& c = commands_[k];
+            if (c.hidden) continue;
+            const PixelBox w = written(c);
+            if (w.clippedTo(still.box).empty()) continue;
+            if (!still.box.contains(w)) {
+                straddles = true;
+                break;
+            }
+            stillInside_.push_back(k);
+            now.draws.push_back({c.texture, GenerationOf(c.texture), c.opaque, c.vertexCount, c.indexCount});
+            now.vertices.insert(now.vertices.end(), frameVertices_.begin() + c.firstVertex,
+                                frameVertices_.begin() + c.firstVertex + c.vertexCount);
+            now.indices.insert(now.indices.end(), frameIndices_.begin() + c.firstIndex,
+                               frameIndices_.begin() + c.firstIndex + c.indexCount);
+            area += static_cast<double>(w.area());
+        }
+        if (straddles || now.draws.empty()) {
+            still.sameFrames = 0;
+            still.draws.clear();
+            still.drawn = false;
+            continue;
+        }
+        const bool same = now.draws == still.draws && now.indices == still.indices &&
+                          now.vertices == still.vertices && still.clear == clearColor_;
+        if (same) {
+            ++still.sameFrames;
+        } else {
+            std::swap(still.draws, now.draws);
+            std::swap(still.vertices, now.vertices);
+            std::swap(still.indices, now.indices);
+            still.clear = clearColor_;
+            still.sameFrames = 0;
+            still.drawn = false;
+        }
+        if (still.sameFrames < kStillFrames || area < kStillGain * static_cast<double>(still.box.area()))
+            continue;
+        if (!still.drawn) {
+            // This frame draws the box as usual and keeps its pixels once drawn.
+            still.capture = true;
+            continue;
+        }
+        // The picture stands in for the draws; no other draw touches its pixels, so where it goes in
+        // the order does not matter.
+        const PixelBox& b = still.box;
+        const float x0 = static_cast<float>(b.x0), y0 = static_cast<float>(b.y0),
+                    x1 = static_cast<float>(b.x1), y1 = static_cast<float>(b.y1);
+        Command quad{still.texture,
+                     static_cast<int>(frameVertices_.size()),
+                     4,
+                     static_cast<int>(frameIndices_.size()),
+                     6,
+                     x0,
+                     y0,
+                     x1,
+                     y1,
+                     true,
+                     {DrawKind::Static, nullptr, this}};
+        quad.opaque = true;
+        const Vertex corners[4] = {{x0, y0, 255, 255, 255, 255, 0, 0},
+                                   {x1, y0, 255, 255, 255, 255, 1, 0},
+                                   {x1, y1, 255, 255, 255, 255, 1, 1},
+                                   {x0, y1, 255, 255, 255, 255, 0, 1}};
+        frameVertices_.insert(frameVertices_.end(), corners, corners + 4);
+        for (int i : {0, 1, 2, 0, 2, 3}) frameIndices_.push_back(i);
+        for (size_t k : stillInside_) commands_[k].stilled = true;
+        commands_[stillInside_.front()] = quad;
+        stats_.stillBoxes += 1;
+        stats_.stillDraws += static_cast<int>(stillInside_.size());
+        occluders_.push_back(b);
+        used.push_back(b);
+    }
+}
+
+void SdlRenderBackend::CaptureStills() {
+    for (StillBox& still : stills_) {
+        if (!still.capture) continue;
+        still.capture = false;
+        const PixelBox& b = still.box;
+        const int w = b.x1 - b.x0, h = b.y1 - b.y0;
+        if (!still.texture) {
+            still.texture =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+            if (!still.texture) continue;  // the box goes on being drawn draw by draw
+            // Drawn at its own size on whole pixels: each screen pixel takes its own texel back.
+            SDL_SetTextureScaleMode(still.texture, SDL_ScaleModeNearest);
+            SDL_SetTextureBlendMode(still.texture, SDL_BLENDMODE_NONE);
+            textures_[still.texture] = {SDL_BLENDMODE_NONE,
+                                        std::make_shared<OpaqueTexels>(OpaqueTexels::Full(w, h)),
+                                        nextGeneration_++};
+        }
+        capturePixels_.resize(static_cast<size_t>(w) * h);
+        const SDL_Rect rect{b.x0, b.y0, w, h};
+        still.drawn = SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_ARGB8888, capturePixels_.data(),
+                                           w * 4) == 0 &&
+                      SDL_UpdateTexture(still.texture, nullptr, capturePixels_.data(), w * 4) == 0;
+    }
 }
 
 void SdlRenderBackend::SubmitBatch(SDL_Texture* texture, bool opaque, const Vertex* vertices, int vertexCount,
@@ -307,6 +468,7 @@ void SdlRenderBackend::CountFill(const Command& c) {
     }
     stats_.pixelsFilled += area;
     if (!c.opaque) stats_.pixelsBlended += area;
+    frameFill_.push_back({c.tag, c.texture != nullptr, !c.opaque, area});
 }
 
 void SdlRenderBackend::SubmitFrame() {
@@ -335,15 +497,15 @@ void SdlRenderBackend::SubmitFrame() {
     size_t k = 0;
     while (k < commands_.size()) {
         const Command& first = commands_[k];
-        if (first.hidden) {
-            ++stats_.hidden;
+        if (first.hidden || first.stilled) {
+            stats_.hidden += first.hidden;
             ++k;
             continue;
         }
         scratchIndices_.clear();
         size_t end = k;
-        while (end < commands_.size() && !commands_[end].hidden && commands_[end].texture == first.texture &&
-               commands_[end].opaque == first.opaque &&
+        while (end < commands_.size() && !commands_[end].hidden && !commands_[end].stilled &&
+               commands_[end].texture == first.texture && commands_[end].opaque == first.opaque &&
                commands_[end].firstVertex + commands_[end].vertexCount - first.firstVertex <= 65536) {
             const Command& c = commands_[end];
             const int shift = c.firstVertex - first.firstVertex;
@@ -370,8 +532,9 @@ void SdlRenderBackend::Flush() {
         return;
     }
     if (commands_.empty() && !clearPending_) return;
-    ResolveFrame();
+    ResolveFrame(true);
     SubmitFrame();
+    CaptureStills();
 }
 
 void SdlRenderBackend::FlushTargetBatch() {
@@ -390,6 +553,8 @@ void SdlRenderBackend::EndFrame(bool present) {
     frameClearBoxes_.clear();
     if (keepCalls_) keptCalls_.swap(frameCalls_);
     frameCalls_.clear();
+    if (countFill_) keptFill_.swap(frameFill_);
+    frameFill_.clear();
     if (present)
         SDL_RenderPresent(renderer_);
     else
@@ -404,7 +569,8 @@ SDL_Texture* SdlRenderBackend::CreateTexture(SDL_Surface* surface) {
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    textures_[t] = {SDL_BLENDMODE_BLEND, std::make_shared<OpaqueTexels>(OpaqueTexels::FromSurface(surface))};
+    textures_[t] = {SDL_BLENDMODE_BLEND, std::make_shared<OpaqueTexels>(OpaqueTexels::FromSurface(surface)),
+                    nextGeneration_++};
     return t;
 }
 
@@ -420,7 +586,7 @@ void SdlRenderBackend::DestroyTexture(SDL_Texture* texture) {
             SDL_Texture* target = target_;
             if (target) SDL_SetRenderTarget(renderer_, nullptr);
             target_ = nullptr;
-            ResolveFrame();
+            ResolveFrame(false);
             SubmitFrame();
             target_ = target;
             if (target) SDL_SetRenderTarget(renderer_, target);
@@ -446,7 +612,7 @@ SDL_Texture* SdlRenderBackend::CreateTarget(int widthPx, int heightPx) {
         return nullptr;
     }
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    textures_[t] = {};
+    textures_[t] = {SDL_BLENDMODE_BLEND, nullptr, nextGeneration_++};
     SetBlendMode(t, BlendMode::Premultiplied);
     return t;
 }
@@ -463,7 +629,10 @@ bool SdlRenderBackend::BeginTarget(SDL_Texture* target) {
     targetCover_.clear();
     if (SDL_QueryTexture(target, nullptr, nullptr, &targetW_, &targetH_) != 0) targetW_ = targetH_ = 0;
     auto it = textures_.find(target);
-    if (it != textures_.end()) it->second.opaque.reset();
+    if (it != textures_.end()) {
+        it->second.opaque.reset();
+        it->second.generation = nextGeneration_++;
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
     return true;
@@ -495,7 +664,13 @@ void SdlRenderBackend::SetBlendMode(SDL_Texture* texture, BlendMode mode) {
             premultipliedSupported_ = false;  // the software renderer has no custom blending
     }
     if (blend == SDL_BLENDMODE_BLEND) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    textures_[texture].blend = blend;
+    TextureInfo& info = textures_[texture];
+    info.blend = blend;
+    info.generation = nextGeneration_++;
+}
+
+void SdlRenderBackend::OnTargetsReset() {
+    for (StillBox& s : stills_) s.drawn = false;
 }
 
 SDL_Surface* SdlRenderBackend::ReadPixels() {

@@ -28,6 +28,7 @@ struct Vertex {
     float x, y;
     uint8_t r, g, b, a;
     float u, v;
+    bool operator==(const Vertex&) const = default;
 };
 
 inline uint8_t ColorByte(float c) {
@@ -58,6 +59,8 @@ struct FrameStats {
     int clearBoxes = 0;   // boxes cleared instead: the parts of the screen no opaque draw covers
     int hidden = 0;       // draws left out because an opaque draw above covers them (or off screen)
     int opaqueDraws = 0;  // draws made without blending
+    int stillBoxes = 0;   // parts of the screen drawn from a kept picture of their unchanged draws
+    int stillDraws = 0;   // draws those pictures stood in for
     // Screen pixels written this frame (the clear included) and how many of them were blended; counted
     // only while fill counting is on (see SdlRenderBackend::SetCountFill).
     double pixelsFilled = 0;
@@ -94,6 +97,9 @@ class RenderBackend : public TextureFactory {
     virtual bool BeginTarget(SDL_Texture* target) { return false; }  // clears it to transparent
     virtual void EndTarget() {}
     virtual void SetBlendMode(SDL_Texture* texture, BlendMode mode) {}
+    // Render targets lost their pixels (SDL_RENDER_TARGETS_RESET): whatever the backend kept in them is
+    // drawn again.
+    virtual void OnTargetsReset() {}
 
     // The current frame's pixels as RGBA32 (the screenshot); null without video.
     virtual SDL_Surface* ReadPixels() { return nullptr; }
@@ -153,6 +159,9 @@ class NullRenderBackend : public RenderBackend {
 // screen that no opaque draw covers is cleared (nothing when they cover all of it), and opaque draws are
 // made without blending. A texture's opaque texels are read from its pixels at upload; a render target
 // counts as opaque when opaque draws covered all of it. Draws into a render target go out as they come.
+// A large upright draw whose box holds the same draws frame after frame (a panel of the HUD with its
+// buttons and text) has the box's pixels, as a frame drew them, kept in a texture of its own, which later
+// frames draw without blending in place of the box's clear and draws: the same pixels, each written once.
 // On SDL's software renderer only the blending is saved (its rasteriser leaves seams).
 class SdlRenderBackend : public RenderBackend {
   public:
@@ -172,14 +181,25 @@ class SdlRenderBackend : public RenderBackend {
     bool BeginTarget(SDL_Texture* target) override;
     void EndTarget() override;
     void SetBlendMode(SDL_Texture* texture, BlendMode mode) override;
+    void OnTargetsReset() override;
     SDL_Surface* ReadPixels() override;
 
     // Leaving out hidden draws and the covered clear, and opaque draws without blending (on by default);
     // off, every frame is drawn as submitted (for comparing pictures and fill).
     void SetFillSaving(bool on) { fillSaving_ = on; }
     bool fillSaving() const { return fillSaving_; }
-    // Counts the screen pixels each frame writes into stats().pixelsFilled and pixelsBlended.
+    // Counts the screen pixels each frame writes into stats().pixelsFilled and pixelsBlended, and keeps
+    // them per draw (lastFrameFill).
     void SetCountFill(bool on) { countFill_ = on; }
+    // What one drawn (not hidden) draw of the last counted frame wrote: who drew it and how many screen
+    // pixels, blended or not. The clear is not among them.
+    struct DrawFill {
+        DrawTag tag;
+        bool textured = false;
+        bool blended = false;
+        double pixels = 0;
+    };
+    const std::vector<DrawFill>& lastFrameFill() const { return keptFill_; }
     // Whether every texel of the texture is opaque.
     bool IsOpaque(SDL_Texture* texture) const;
 
@@ -205,6 +225,9 @@ class SdlRenderBackend : public RenderBackend {
     struct TextureInfo {
         SDL_BlendMode blend = SDL_BLENDMODE_BLEND;  // how it draws when not known to be opaque
         std::shared_ptr<const OpaqueTexels> opaque;
+        // Changes whenever the texture's pixels may have (a new texture at a freed one's address, a
+        // render target drawn into again).
+        uint64_t generation = 0;
     };
     // One screen draw of the frame: its vertices and indices in the frame's arrays.
     struct Command {
@@ -212,8 +235,32 @@ class SdlRenderBackend : public RenderBackend {
         int firstVertex, vertexCount, firstIndex, indexCount;
         float x0, y0, x1, y1;  // bounds in target pixels
         bool solid;            // every vertex at full alpha
+        DrawTag tag;
         bool hidden = false;
         bool opaque = false;
+        bool stilled = false;  // drawn from a still box's picture instead
+    };
+    // One draw inside a still box, as compared from frame to frame.
+    struct StillDraw {
+        SDL_Texture* texture;
+        uint64_t generation;
+        bool opaque;
+        int vertexCount, indexCount;
+        bool operator==(const StillDraw&) const = default;
+    };
+    // A box of the screen (the pixels a large upright draw may write) and the draws inside it in the
+    // last frames; once they have come the same for a few frames, its texture holds them drawn.
+    struct StillBox {
+        PixelBox box;
+        bool seen = false;  // a large draw had this box in the frame
+        int sameFrames = 0;
+        std::vector<StillDraw> draws;
+        std::vector<Vertex> vertices;  // their vertices in screen pixels, one after the other
+        std::vector<int> indices;
+        Color clear;
+        SDL_Texture* texture = nullptr;
+        bool capture = false;  // the frame drew the box as usual: its pixels are to be kept
+        bool drawn = false;    // the texture holds the pixels of these draws
     };
     // Whether a draw writes only opaque pixels, and the box of pixels it surely writes opaque.
     struct Opacity {
@@ -223,7 +270,12 @@ class SdlRenderBackend : public RenderBackend {
     // areaW x areaH: the size of what is drawn into (the screen or the render target).
     Opacity OpacityOf(SDL_Texture* texture, const Vertex* v, int vertexCount, const Command& bounds,
                       int areaW, int areaH) const;
-    void ResolveFrame();
+    // stills: whether boxes may be drawn from their pictures (not in a flush before the frame's end).
+    void ResolveFrame(bool stills);
+    void ResolveStills();
+    // Reads the pixels of the boxes whose pictures this frame made into their textures.
+    void CaptureStills();
+    uint64_t GenerationOf(SDL_Texture* texture) const;
     void SubmitFrame();
     void SubmitBatch(SDL_Texture* texture, bool opaque, const Vertex* vertices, int vertexCount,
                      const int* indices, int indexCount);
@@ -234,9 +286,15 @@ class SdlRenderBackend : public RenderBackend {
     bool ownsRenderer_;
     bool premultipliedSupported_ = true;
     std::unordered_map<SDL_Texture*, TextureInfo> textures_;
+    uint64_t nextGeneration_ = 1;
+    std::vector<StillBox> stills_;
+    StillBox scratchStill_;
+    std::vector<size_t> stillInside_;
+    std::vector<uint32_t> capturePixels_;
     bool fillSaving_ = true;
     bool occlusion_ = true;  // whether draws may hide others and the clear (not on SDL's software renderer)
     bool countFill_ = false;
+    std::vector<DrawFill> frameFill_, keptFill_;
 
     // The screen frame being gathered.
     int widthPx_ = 0, heightPx_ = 0;

@@ -52,7 +52,10 @@ class RenderModule : public EngineModule {
     bool lastScreenshotSaved() const { return screenshotSaved_; }
 
     // Render targets lost their pixels (SDL_RENDER_TARGETS_RESET): static layers bake again.
-    void NotifyTargetsReset() { ++targetGeneration_; }
+    void NotifyTargetsReset() {
+        ++targetGeneration_;
+        backend_->OnTargetsReset();
+    }
 
     const FrameStats& lastFrameStats() const { return lastStats_; }
     // Wall time of the last frame's drawing (building and submitting the draws) and presenting, in ms.

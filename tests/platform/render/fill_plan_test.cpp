@@ -1,6 +1,7 @@
 // Writing fewer pixels for the same picture: which screen pixels an opaque draw surely writes, whether
 // boxes cover an area, which texels of an image are opaque, and the SDL backend leaving out the clear and
-// the draws that opaque draws above hide, without changing a pixel.
+// the draws that opaque draws above hide, and drawing an unchanging panel from a kept picture, without
+// changing a pixel.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -293,6 +294,50 @@ TEST_F(FillBackend, AnEdgeTexelThatTheFilterReadsKeepsTheDrawBlended) {
     EXPECT_TRUE(before == after);
     EXPECT_EQ(stats_.opaqueDraws, 1) << "only the ground";
     backend_->DestroyTexture(edged);
+}
+
+// A translucent panel with two buttons over the clear, below a ground on which a car moves every frame:
+// once the panel's draws have come the same for a few frames, its box is drawn from the picture kept of
+// it, and any change inside it (a button moved, the car driving in under it) draws it as usual again
+// at once. Every frame has the pixels of the same frame drawn as submitted.
+TEST_F(FillBackend, AStillPanelIsDrawnFromItsPictureUntilSomethingInItChanges) {
+    struct Step {
+        const char* what;
+        int frames;
+        float buttonX, carY;
+        bool fromPicture;  // in the step's last frame
+    } steps[] = {
+        {"the first frames of the panel", 4, 16, 40, false},
+        {"the panel unchanged for a few frames", 1, 16, 40, true},
+        {"a button moved", 1, 24, 40, false},
+        {"unchanged again for a while", 6, 24, 40, true},
+        {"the car half under the panel", 1, 24, 176, false},
+        {"the car back on the ground for a while", 6, 24, 40, true},
+    };
+    int frame = 0;
+    for (const Step& step : steps)
+        for (int i = 0; i < step.frames; ++i, ++frame) {
+            const float carY = step.carY + static_cast<float>(frame % 8);
+            auto scene = [&] {
+                Draw(opaque_, 0, 0, kSide, 192);
+                Draw(halfOpaque_, 100, carY, 132, carY + 32);
+                Draw(light_, 0, 192, kSide, kSide, 100);
+                Draw(halfOpaque_, step.buttonX, 200, step.buttonX + 96, 240);
+                Draw(halfOpaque_, 144, 200, 240, 240);
+            };
+            const std::vector<Uint8> after = Frame(true, scene);
+            const FrameStats saved = stats_;
+            if (i + 1 < step.frames) continue;
+            const std::vector<Uint8> before = Frame(false, scene);
+            ASSERT_FALSE(before.empty());
+            EXPECT_TRUE(before == after) << step.what << ": the frame must look the same";
+            EXPECT_EQ(saved.stillBoxes, step.fromPicture ? 1 : 0) << step.what;
+            if (!step.fromPicture) continue;
+            EXPECT_EQ(saved.stillDraws, 3) << step.what << ": the panel and its buttons";
+            EXPECT_EQ(saved.clears + saved.clearBoxes, 0)
+                << step.what << ": the ground and the picture cover all";
+            EXPECT_LT(saved.pixelsFilled, kSide * kSide + 32 * 32 + 1) << step.what;
+        }
 }
 
 }  // namespace
