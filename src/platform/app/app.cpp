@@ -139,7 +139,14 @@ App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_uni
 
     impl_->prefs = std::make_unique<PrefsStore>();
     std::string dir = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
-    if (options_.memoryPrefs || dir.empty() || !impl_->prefs->Open(dir)) impl_->prefs->OpenInMemory();
+    // In a window the store opens while the window does: its first use waits for it. Headless runs open
+    // it here, so that a run never depends on a thread's timing.
+    if (options_.memoryPrefs || dir.empty())
+        impl_->prefs->OpenInMemory();
+    else if (config.threadedLoads)
+        impl_->prefs->OpenInBackground(dir);
+    else if (!impl_->prefs->Open(dir))
+        impl_->prefs->OpenInMemory();
     PrefsStore::Install(impl_->prefs.get());
 
     // Modules take part in the frame in the order added: input, physics, audio, tweens, then rendering.

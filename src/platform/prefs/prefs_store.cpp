@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "platform/core/log.h"
 #include "platform/prefs/lasting_storage.h"
@@ -113,7 +114,36 @@ PrefsStore::Type PrefsStore::TypeOf(const Value& value) {
 
 bool PrefsStore::Open(const std::string& dir) {
     if (IsOpen()) Close();
-    std::lock_guard lock(mutex_);
+    JoinOpener();
+    std::unique_lock lock = Lock();
+    return OpenLocked(dir);
+}
+
+void PrefsStore::OpenInBackground(const std::string& dir) {
+    if (IsOpen()) Close();
+    JoinOpener();
+    std::unique_lock lock = Lock();
+    opening_ = true;
+    opener_ = std::thread([this, dir] {
+        std::unique_lock openLock(mutex_);
+        OpenLocked(dir);  // a folder or file that cannot be used leaves the store in memory, logged
+        opening_ = false;
+        openLock.unlock();
+        openDone_.notify_all();
+    });
+}
+
+std::unique_lock<std::mutex> PrefsStore::Lock() const {
+    std::unique_lock lock(mutex_);
+    openDone_.wait(lock, [this] { return !opening_; });
+    return lock;
+}
+
+void PrefsStore::JoinOpener() {
+    if (opener_.joinable() && opener_.get_id() != std::this_thread::get_id()) opener_.join();
+}
+
+bool PrefsStore::OpenLocked(const std::string& dir) {
     typeWarned_.clear();
     readFailureWarned_ = false;
 
@@ -131,7 +161,7 @@ bool PrefsStore::Open(const std::string& dir) {
 
 bool PrefsStore::OpenInMemory() {
     if (IsOpen()) Close();
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     typeWarned_.clear();
     readFailureWarned_ = false;
     std::string why;
@@ -354,7 +384,8 @@ void PrefsStore::CloseHandle() {
 }
 
 void PrefsStore::Close() {
-    std::lock_guard lock(mutex_);
+    JoinOpener();
+    std::unique_lock lock = Lock();
     transactionDepth_ = 0;  // closing writes whatever an open transaction holds
     const bool saved = SaveLocked();
     if (!saved) {
@@ -368,17 +399,17 @@ void PrefsStore::Close() {
 }
 
 bool PrefsStore::IsOpen() const {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     return db_ != nullptr;
 }
 
 bool PrefsStore::IsReadOnly() const {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     return readOnly_;
 }
 
 std::string PrefsStore::FilePath() const {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     return path_;
 }
 
@@ -461,26 +492,26 @@ bool PrefsStore::Accept(const Stored& stored, std::string_view key, Type wanted)
 }
 
 std::string PrefsStore::GetString(std::string_view key, std::string_view defaultValue) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     Stored stored = Lookup(key);
     if (!Accept(stored, key, Type::String)) return std::string(defaultValue);
     return std::get<std::string>(std::move(stored.value));
 }
 
 int PrefsStore::GetInt(std::string_view key, int defaultValue) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     const Stored stored = Lookup(key);
     return Accept(stored, key, Type::Int) ? std::get<int>(stored.value) : defaultValue;
 }
 
 float PrefsStore::GetFloat(std::string_view key, float defaultValue) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     const Stored stored = Lookup(key);
     return Accept(stored, key, Type::Float) ? std::get<float>(stored.value) : defaultValue;
 }
 
 bool PrefsStore::HasKey(std::string_view key) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     return Lookup(key).found;
 }
 
@@ -493,12 +524,12 @@ PrefsStore::Pending& PrefsStore::Slot(std::string_view key) {
 }
 
 void PrefsStore::SetString(std::string_view key, std::string_view value) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     Slot(key).emplace(std::in_place_type<std::string>, value);
 }
 
 void PrefsStore::SetInt(std::string_view key, int value) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     Slot(key).emplace(std::in_place_type<int>, value);
 }
 
@@ -508,24 +539,24 @@ void PrefsStore::SetFloat(std::string_view key, float value) {
         Debug::LogWarning("prefs: SetFloat(" + Quoted(key) + ") was given NaN; the key keeps its old value");
         return;
     }
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     Slot(key).emplace(std::in_place_type<float>, value);
 }
 
 void PrefsStore::DeleteKey(std::string_view key) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     Slot(key).reset();
 }
 
 void PrefsStore::DeleteAll() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     pending_.clear();
     pendingDeleteAll_ = true;
     typeWarned_.clear();
 }
 
 bool PrefsStore::Save() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     if (transactionDepth_ > 0) return true;  // the transaction's commit writes the changes
     return SaveLocked();
 }
@@ -576,7 +607,7 @@ bool PrefsStore::SaveLocked() {
 }
 
 std::vector<PrefsStore::Row> PrefsStore::Rows() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     if (transactionDepth_ == 0) SaveLocked();
     std::vector<Row> rows;
     if (!db_ || path_.empty()) return rows;
@@ -615,12 +646,12 @@ std::vector<PrefsStore::Row> PrefsStore::Rows() {
 // ---- transactions ----
 
 void PrefsStore::BeginTransaction() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     ++transactionDepth_;
 }
 
 bool PrefsStore::EndTransaction() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock = Lock();
     if (transactionDepth_ > 0 && --transactionDepth_ > 0) return true;
     return SaveLocked();
 }

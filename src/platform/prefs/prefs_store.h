@@ -14,12 +14,14 @@
 //
 // The journal settings live in one place (TryOpen): on the web the store uses a rollback journal
 // instead, and each Save() is mirrored to the browser's storage (platform/prefs/lasting_storage.h).
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -49,6 +51,10 @@ class PrefsStore {
     // progress is read and played, changes stay in memory, and an error says nothing is saved this run.
     // Returns false when no file could be used at all; the store then runs in memory (an error is logged).
     bool Open(const std::string& dir);
+    // Open(dir) on a thread of its own, so that the game starts meanwhile: every call made before it is
+    // done waits for it, so each read sees the saved values and each write lands in the opened file.
+    // Where it cannot be opened, the store runs in memory, as after a failed Open (logged there).
+    void OpenInBackground(const std::string& dir);
     // A store that lives only in memory (headless tests, tools).
     bool OpenInMemory();
     // Saves buffered writes and closes the file. The store may be opened again afterwards.
@@ -99,6 +105,11 @@ class PrefsStore {
     bool EndTransaction();
     // Save() without the transaction check. Caller holds mutex_.
     bool SaveLocked();
+    // Holds mutex_ once a background open is done.
+    std::unique_lock<std::mutex> Lock() const;
+    void JoinOpener();
+    // Open() for a caller that holds mutex_.
+    bool OpenLocked(const std::string& dir);
 
     enum class Type { Int, Float, String };
     using Value = std::variant<int, float, std::string>;
@@ -134,6 +145,9 @@ class PrefsStore {
     bool Accept(const Stored& stored, std::string_view key, Type wanted);
 
     mutable std::mutex mutex_;
+    mutable std::condition_variable openDone_;
+    bool opening_ = false;  // a background open is under way
+    std::thread opener_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -599,3 +601,46 @@ TEST_F(PrefsTest, DataFolderIsCreated) {
 }
 
 }  // namespace
+
+// A store opened on its own thread is used at once: the first read waits for the open and sees what was
+// saved, a save right after it is on the disk when it returns (the process then dies without closing),
+// and a folder that cannot be used leaves it in memory as Open does.
+TEST_F(PrefsTest, AStoreOpenedInTheBackgroundReadsAndSavesAsAnOpenedOne) {
+    {
+        PrefsStore store;
+        ASSERT_TRUE(store.Open(Dir()));
+        store.SetInt("coins", 7);
+        store.SetString("name", "Ana");
+        ASSERT_TRUE(store.Save());
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PrefsStore store;
+        store.OpenInBackground(Dir());
+        const bool readBack = store.GetInt("coins") == 7 && store.GetString("name") == "Ana";
+        store.SetInt("coins", 9);
+        const bool saved = store.Save();
+        _exit(readBack && saved ? 0 : 1);  // killed: no close, no destructor
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the background-opened store did not read or save";
+    {
+        PrefsStore store;
+        store.OpenInBackground(Dir());
+        EXPECT_EQ(store.FilePath(), DbFile().string());
+        EXPECT_EQ(store.GetInt("coins"), 9);
+    }
+
+    WriteBytes(dir_ / "file", "x");
+    LogCapture cap;
+    PrefsStore store;
+    store.OpenInBackground((dir_ / "file" / "sub").string());
+    store.SetInt("k", 2);
+    EXPECT_TRUE(store.Save());
+    EXPECT_EQ(store.GetInt("k"), 2);
+    EXPECT_EQ(store.FilePath(), "");
+    EXPECT_EQ(CountLines(cap, LogLevel::Error, {(dir_ / "file" / "sub").string()}), 1);
+}
