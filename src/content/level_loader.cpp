@@ -87,7 +87,11 @@ const LevelLoadResult& LevelLoader::Load(const std::string& path) {
 }
 
 MapInfoSO LevelLoader::LoadMapCatalogue(const std::string& catalogPath) {
-    return LoadMapInfoSO(catalogPath, [this](const std::string& path) { return Load(path).levelTemplate; });
+    // The levels are read at the first use of the list, by a loader of their own with these options
+    // (this one may be gone by then); it goes once they are read.
+    auto loader = std::make_shared<LevelLoader>(options_);
+    return LoadMapInfoSOOnFirstUse(
+        catalogPath, [loader](const std::string& path) { return loader->Load(path).levelTemplate; });
 }
 
 }  // namespace content

@@ -40,7 +40,8 @@ class LevelLoader {
     const LevelLoadResult& Load(const std::string& path);
     // Parses text as the file `fileName`; external tilesets resolve against `folder`. Not cached.
     LevelLoadResult Parse(std::string_view text, const std::string& fileName, const std::string& folder);
-    // The level catalogue, each level through Load.
+    // The level catalogue, each level loaded at the first use of its list (by a loader of its own with
+    // these options, so this one need not outlive it).
     MapInfoSO LoadMapCatalogue(const std::string& catalogPath);
 
     const LevelLoaderOptions& options() const { return options_; }

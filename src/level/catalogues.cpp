@@ -3,14 +3,13 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/assets/asset_paths.h"
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "progress/util/saved_entries.h"
@@ -24,15 +23,13 @@ constexpr double kMaxCatalogSpeed = 1e4;
 
 // The parsed catalogue, or null after logging why it cannot be read.
 std::optional<json> ReadCatalog(const std::string& path, const char* listKey) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> text = engine::ReadWholeFile(path);
+    if (!text) {
         engine::Debug::LogError(fmt::format("{}: cannot open the catalogue file", path));
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     std::string why;
-    json doc = engine::ParseJsonText(text.str(), why);
+    json doc = engine::ParseJsonText(*text, why);
     if (doc.is_discarded()) {
         engine::Debug::LogError(fmt::format("{}: not valid JSON ({})", path, why));
         return std::nullopt;
@@ -81,6 +78,41 @@ void InfoPlayerSO::UpgradeSpeed(float amount, const std::string& playerID) {
 void InfoPlayerSO::UpgradeEarning(int32_t amount, const std::string& playerID) {
     earning = Raised(earning, amount);
     Util::SavedEntries::SetVehicleEarning(playerID, earning);
+}
+
+MapList::MapList(Resolver resolve) {
+    if (!resolve) return;
+    pending_ = std::make_unique<Pending>();
+    pending_->resolve = std::move(resolve);
+}
+
+MapList& MapList::operator=(const MapList& other) {
+    if (this != &other) {
+        std::vector<MapInfo> items = other.Items();
+        items_ = std::move(items);
+        pending_.reset();
+    }
+    return *this;
+}
+
+std::vector<MapInfo>& MapList::Items() const {
+    if (resolved()) return items_;
+    std::lock_guard<std::mutex> lock(pending_->mutex);
+    if (!pending_->done.load(std::memory_order_relaxed)) {
+        Resolver resolve = std::move(pending_->resolve);
+        pending_->resolve = nullptr;
+        items_ = resolve();  // the resolver (and what it holds) goes at the end of this scope
+        pending_->done.store(true, std::memory_order_release);
+    }
+    return items_;
+}
+
+MapInfoSO LoadMapInfoSOOnFirstUse(const std::string& catalogPath, LevelSource loadLevel) {
+    return MapInfoSO{MapList([catalogPath, loadLevel = std::move(loadLevel)] {
+        MapInfoSO catalog = LoadMapInfoSO(catalogPath, loadLevel);
+        std::vector<MapInfo> items(catalog.maps.begin(), catalog.maps.end());
+        return items;
+    })};
 }
 
 MapInfoSO LoadMapInfoSO(const std::string& catalogPath, const LevelSource& loadLevel) {

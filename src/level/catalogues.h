@@ -1,8 +1,12 @@
 #pragma once
 // The level catalogue and the vehicle catalogue: authored data read from assets/data/*.json.
 // A position in `maps` is a level's index; a position in `players` is a vehicle kind's index.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,8 +17,44 @@ struct MapInfo {
     engine::TemplateRef mapObject;  // the level template
 };
 
+// The levels of a catalogue, in order. A list made with a resolver reads its levels at its first use
+// (its size, an entry), from any thread, once; a copy of it is resolved first.
+class MapList {
+  public:
+    using Resolver = std::function<std::vector<MapInfo>()>;
+
+    MapList() = default;
+    explicit MapList(Resolver resolve);
+    MapList(const MapList& other) : items_(other.Items()) {}
+    MapList& operator=(const MapList& other);
+    MapList(MapList&&) noexcept = default;
+    MapList& operator=(MapList&&) noexcept = default;
+
+    size_t size() const { return Items().size(); }
+    bool empty() const { return Items().empty(); }
+    MapInfo& operator[](size_t i) { return Items()[i]; }
+    const MapInfo& operator[](size_t i) const { return Items()[i]; }
+    const MapInfo& at(size_t i) const { return Items().at(i); }
+    void push_back(MapInfo entry) { Items().push_back(std::move(entry)); }
+    auto begin() const { return Items().cbegin(); }
+    auto end() const { return Items().cend(); }
+    // Whether the levels have been read (always for a list made without a resolver).
+    bool resolved() const { return !pending_ || pending_->done.load(std::memory_order_acquire); }
+
+  private:
+    struct Pending {
+        std::mutex mutex;
+        Resolver resolve;
+        std::atomic<bool> done{false};
+    };
+    std::vector<MapInfo>& Items() const;
+
+    mutable std::vector<MapInfo> items_;
+    std::unique_ptr<Pending> pending_;
+};
+
 struct MapInfoSO {
-    std::vector<MapInfo> maps;
+    MapList maps;
 };
 
 // One vehicle kind: its car templates and stats. The stats can be kept per kind in the preference
@@ -61,6 +101,9 @@ using LevelSource = std::function<engine::TemplateRef(const std::string& levelPa
 // levelsFolder, which is relative to the catalogue file. An entry whose level is missing or broken is
 // logged with the catalogue file and the entry and left out; a broken catalogue gives an empty one.
 MapInfoSO LoadMapInfoSO(const std::string& catalogPath, const LevelSource& loadLevel);
+// The same catalogue, read at the first use of its list rather than now: the game's first screen needs
+// no level, so starting does not wait for every level file to be parsed.
+MapInfoSO LoadMapInfoSOOnFirstUse(const std::string& catalogPath, LevelSource loadLevel);
 
 // Reads {"players": [{"name", "playerTemplates": [...], "health", "speed", "earning", "isUnlocked"}]}.
 // A template name the registry does not know is logged and dropped; a kind left with no template, or

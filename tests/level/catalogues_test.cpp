@@ -53,6 +53,32 @@ TEST_F(CatalogueTest, LevelEntriesThatAreMissingOrBrokenAreLoggedAndSkipped) {
     EXPECT_TRUE(log.Contains(catalog + ": maps entry 3 is not a file name"));
 }
 
+TEST_F(CatalogueTest, ACatalogueReadOnFirstUseReadsNoLevelBeforeThenAndSkipsTheSameEntries) {
+    Write("levels/good.tmj", "{}");
+    Write("levels/broken.tmj", "{}");
+    std::string catalog = Write("data/maps.json", R"({"levelsFolder": "../levels",
+        "maps": ["good.tmj", "missing.tmj", "broken.tmj"]})");
+    auto good = std::make_shared<engine::Template>(engine::Template{"good", nullptr});
+    std::vector<std::string> asked;
+    engine::LogCapture log;
+    MapInfoSO maps = LoadMapInfoSOOnFirstUse(catalog, [&](const std::string& path) {
+        asked.push_back(fs::path(path).filename().string());
+        return fs::path(path).filename() == "good.tmj" ? good : nullptr;
+    });
+    EXPECT_FALSE(maps.maps.resolved());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(log.Contains("maps entry"));
+
+    const MapInfoSO copy = maps;  // a copy reads the levels, once, for both
+    ASSERT_EQ(copy.maps.size(), 1u);
+    EXPECT_TRUE(maps.maps.resolved());
+    ASSERT_EQ(maps.maps.size(), 1u);
+    EXPECT_EQ(maps.maps[0].mapObject, good);
+    EXPECT_EQ(asked, (std::vector<std::string>{"good.tmj", "broken.tmj"}));
+    EXPECT_TRUE(log.Contains(catalog + ": maps entry 1 \"missing.tmj\": no such level file"));
+    EXPECT_TRUE(log.Contains(catalog + ": maps entry 2 \"broken.tmj\": the level cannot be loaded"));
+}
+
 TEST_F(CatalogueTest, VehicleKindsResolveTheirTemplatesAndSkipWhatCannotBeUsed) {
     engine::TemplateRegistry templates;
     auto red = templates.Register("car_red", nullptr);
