@@ -5,9 +5,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
+#include "platform/assets/asset_paths.h"
 #include "platform/core/log.h"
 
 namespace engine {
@@ -69,14 +69,12 @@ SdlMixerBackend::~SdlMixerBackend() {
 }
 
 int SdlMixerBackend::LoadClip(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> file = ReadWholeFile(path);
+    if (!file) {
         error = "no such file";
         return -1;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string bytes = std::move(text).str();
+    std::string bytes = std::move(*file);
     if (!LooksLikeSound(bytes)) {
         error = "not a WAV or OGG file";
         return -1;
