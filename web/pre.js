@@ -11,6 +11,8 @@ Module["preRun"].push(function () {
     if (err) console.error("storage: could not load saved progress from IndexedDB (" + err + "); starting fresh");
     removeRunDependency("saved-progress");
   });
+  // While IndexedDB reads, the page makes the audio context (a few tens of milliseconds).
+  if (Module["prepareAudio"]) Module["prepareAudio"]();
 });
 
 // Called by the preference store after every committed save. Copies run one at a time, in order; a save

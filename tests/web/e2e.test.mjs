@@ -167,9 +167,19 @@ test("phone: draw level 1 by touch, win, Next Level, reload, level 2 with the co
             `backing store ${backingWidth}x${backingHeight} for a ${box.width}x${box.height} canvas at 3x`);
   await page.screenshot({ path: path.join(shots, "phone-menu.png") });
 
+  // The game's sound plays through the audio context the page made while loading (the one the page
+  // unlocks and pauses), and it plays once the player has touched the page.
+  const audioState = () => page.evaluate(() => {
+    const sdl = Module.SDL2 || {};
+    const node = sdl.audio && sdl.audio.scriptProcessorNode;
+    return { state: sdl.audioContext && sdl.audioContext.state, ours: !!node && node.context === sdl.audioContext };
+  });
+  assert.equal((await audioState()).ours, true);
+
   const coinsBefore = await savedCoins(page);
   const flushes = await page.evaluate(() => Module.storageFlushes);
   await playLevel1(page, finger(page), "phone-level1.png");
+  assert.deepEqual(await audioState(), { state: "running", ours: true });
   await waitForStorage(page, flushes);
   const coinsAfterWin = await savedCoins(page);
   assert.ok(coinsAfterWin > coinsBefore, `winning paid no coins (${coinsBefore} -> ${coinsAfterWin})`);
