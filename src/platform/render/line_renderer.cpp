@@ -77,7 +77,42 @@ void LineRenderer::DrawnPath(float pixelsPerUnit, std::vector<Vec3>& out) const 
     }
 }
 
+bool LineRenderer::BuiltFor(const RenderContext& ctx) const {
+    const Built& b = built_;
+    const Affine2D& m = ctx.worldToTarget();
+    if (!b.valid || b.a != m.a || b.b != m.b || b.c != m.c || b.d != m.d || b.tx != m.tx || b.ty != m.ty ||
+        b.pixelsPerUnit != ctx.pixelsPerUnit() || b.startWidth != startWidth_ || b.endWidth != endWidth_ ||
+        !(b.startColor == startColor_) || !(b.endColor == endColor_) || b.smooth != smooth_ ||
+        !(b.style == style_) || b.points.size() != positions_.size())
+        return false;
+    for (int i = 0; i < positionCount(); ++i)
+        if (!(b.points[i] == WorldPoint(i))) return false;
+    return true;
+}
+
 void LineRenderer::Draw(RenderContext& ctx) {
+    const DrawTag tag{DrawKind::Line, nullptr, this};
+    if (BuiltFor(ctx)) {
+        if (!built_.vertices.empty())
+            ctx.backend().DrawTriangles(nullptr, built_.vertices.data(),
+                                        static_cast<int>(built_.vertices.size()), built_.indices.data(),
+                                        static_cast<int>(built_.indices.size()), tag);
+        return;
+    }
+    Built& b = built_;
+    const Affine2D& m = ctx.worldToTarget();
+    b.valid = true;
+    b.points.resize(positions_.size());
+    for (int i = 0; i < positionCount(); ++i) b.points[i] = WorldPoint(i);
+    b.a = m.a, b.b = m.b, b.c = m.c, b.d = m.d, b.tx = m.tx, b.ty = m.ty;
+    b.pixelsPerUnit = ctx.pixelsPerUnit();
+    b.startWidth = startWidth_, b.endWidth = endWidth_;
+    b.startColor = startColor_, b.endColor = endColor_;
+    b.smooth = smooth_;
+    b.style = style_;
+    b.vertices.clear();
+    b.indices.clear();
+
     DrawnPath(ctx.pixelsPerUnit(), drawn_);
     const int n = static_cast<int>(drawn_.size());
     if (n == 0) return;
@@ -97,13 +132,9 @@ void LineRenderer::Draw(RenderContext& ctx) {
         s.color = ColorAt(t);
         s.halfWidth = Lerp(startWidth_, endWidth_, t) * 0.5f * ppu;
     }
-    auto& v = ctx.scratchVertices();
-    auto& idx = ctx.scratchIndices();
-    v.clear();
-    idx.clear();
-    BuildStroke(scratch_, style_, v, idx);
-    ctx.backend().DrawTriangles(nullptr, v.data(), static_cast<int>(v.size()), idx.data(),
-                                static_cast<int>(idx.size()), {DrawKind::Line, nullptr, this});
+    BuildStroke(scratch_, style_, b.vertices, b.indices);
+    ctx.backend().DrawTriangles(nullptr, b.vertices.data(), static_cast<int>(b.vertices.size()),
+                                b.indices.data(), static_cast<int>(b.indices.size()), tag);
 }
 
 }  // namespace engine

@@ -57,6 +57,8 @@ class LineRenderer : public Renderer {
 
   private:
     Vec3 WorldPoint(int i) const;
+    // Whether the stroke built last was built from what this frame would build it from.
+    bool BuiltFor(const RenderContext& ctx) const;
 
     std::vector<Vec3> positions_;
     float startWidth_ = 0.1f;
@@ -68,6 +70,20 @@ class LineRenderer : public Renderer {
     std::vector<Vec3> drawn_;
     StrokeStyle style_;
     std::vector<StrokePoint> scratch_;
+    // The stroke as last built, and what it was built from: a line that stays as it is (a path while
+    // the cars drive) is not built again each frame.
+    struct Built {
+        bool valid = false;
+        std::vector<Vec3> points;  // world positions
+        float a, b, c, d, tx, ty;  // world to target pixels
+        float pixelsPerUnit;
+        float startWidth, endWidth;
+        Color startColor, endColor;
+        bool smooth;
+        StrokeStyle style;
+        std::vector<Vertex> vertices;
+        std::vector<int> indices;
+    } built_;
 };
 
 }  // namespace engine

@@ -18,6 +18,7 @@ struct StrokeStyle {
     bool roundCaps = true;
     bool roundJoins = true;
     float featherPx = 1.0f;  // width of the fading rim; 0 for hard edges
+    bool operator==(const StrokeStyle&) const = default;
 };
 
 // Appends the stroke's triangles to the buffers (indices refer to the vertices appended here, counted

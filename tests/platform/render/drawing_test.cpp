@@ -151,6 +151,75 @@ TEST(LineRenderer, PositionsGrowShrinkAndIgnoreIndicesOutOfRange) {
     EXPECT_NEAR(line.bounds().center.x, 10.5f, 1e-5);
 }
 
+// A line left as it is draws the stroke it built before; whatever the stroke depends on, changed, has
+// it built again, the same as a line set up that way from the start draws.
+TEST(LineRenderer, DrawsAsBuiltFromScratchAfterEachChange) {
+    test::HeadlessRender r;
+    Camera& cam = test::AddMainCamera(r.engine, 5);
+    using Change = void (*)(LineRenderer&, Camera&);
+    const struct {
+        const char* what;
+        Change change;
+    } changes[] = {
+        {"as set up", [](LineRenderer&, Camera&) {}},
+        {"a point moved",
+         [](LineRenderer& l, Camera&) {
+             l.SetPosition(1, {2, 1.5f, 0});
+         }},
+        {"a point added",
+         [](LineRenderer& l, Camera&) {
+             l.SetPositions({{-2, -1, 0}, {2, 1.5f, 0}, {3, -2, 0}});
+         }},
+        {"wider", [](LineRenderer& l, Camera&) { l.SetWidth(0.4f); }},
+        {"another colour",
+         [](LineRenderer& l, Camera&) {
+             l.SetColors({0, 1, 0, 1}, {0, 1, 0, 1});
+         }},
+        {"drawn smooth", [](LineRenderer& l, Camera&) { l.SetSmooth(true); }},
+        {"in its object's frame, moved",
+         [](LineRenderer& l, Camera&) {
+             l.SetUseWorldSpace(false);
+             l.transform().SetPosition({0.5f, 0, 0});
+         }},
+        {"the camera moved",
+         [](LineRenderer&, Camera& c) {
+             c.transform().SetPosition({1, 0, -10});
+         }},
+    };
+    auto setUp = [](LineRenderer& l) {
+        l.SetPositions({{-2, -1, 0}, {2, 1, 0}});
+        l.SetWidth(0.2f);
+        l.SetColors({1, 0, 0, 1}, {1, 0, 0, 1});
+    };
+    auto& kept = r.engine.activeScene().CreateObject("kept").AddComponent<LineRenderer>();
+    setUp(kept);
+    NullRenderBackend::Record before{};
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        changes[i].change(kept, cam);
+        auto& fresh = r.engine.activeScene().CreateObject("fresh").AddComponent<LineRenderer>();
+        setUp(fresh);
+        for (size_t k = 0; k <= i; ++k) changes[k].change(fresh, cam);
+        r.engine.Tick();
+        const auto& drawn = r.Drawn();
+        auto of = [&](const LineRenderer& l) {
+            auto it = std::find_if(drawn.begin(), drawn.end(), [&](auto& d) { return d.source == &l; });
+            return it != drawn.end() ? *it : NullRenderBackend::Record{};
+        };
+        const NullRenderBackend::Record a = of(kept), b = of(fresh);
+        EXPECT_EQ(a.min, b.min) << changes[i].what;
+        EXPECT_EQ(a.max, b.max) << changes[i].what;
+        EXPECT_EQ(a.color, b.color) << changes[i].what;
+        EXPECT_EQ(a.triangles, b.triangles) << changes[i].what;
+        const bool same = a.min == before.min && a.max == before.max && a.color == before.color &&
+                          a.triangles == before.triangles;
+        if (i > 0) {
+            EXPECT_FALSE(same) << changes[i].what << ": the line must look different";
+        }
+        before = a;
+        r.engine.Destroy(fresh.gameObject());
+    }
+}
+
 TEST(TrailRenderer, DropsPointsAsItMovesAndForgetsThemAfterItsTime) {
     test::HeadlessRender r;
     SceneObject& o = r.engine.activeScene().CreateObject("car");
