@@ -136,6 +136,8 @@ App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_uni
     config.seed = options_.seed;
     config.threadedLoads = !options_.headless && WorkerThreadsAvailable();
     engine_ = std::make_unique<Engine>(config);
+    // The readout lists where the frames at a scene switch spent their time.
+    engine_->SetFrameTiming(!options_.frameStatsPath.empty());
 
     impl_->prefs = std::make_unique<PrefsStore>();
     std::string dir = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
@@ -263,10 +265,12 @@ void App::RecordFrame(long long frame, double totalMs, double tickMs) {
     f.updateMs = std::max(0.0, tickMs - f.drawMs - f.presentMs);
     f.totalMs = totalMs;
     impl_->frameStats.Record(f);
+    impl_->frameStats.NoteFrameParts(frame, engine_->lastFrameParts());
     if (engine_->sceneSwitchCount() != impl_->switchesSeen) {
         impl_->switchesSeen = engine_->sceneSwitchCount();
-        impl_->frameStats.MarkSwitch(frame, engine_->activeScene().name());
+        impl_->frameStats.MarkSwitch(frame, engine_->activeScene().name(), engine_->lastFrameParts());
     }
+    if (impl_->frameStats.SteadyFrameNext(frame)) engine_->RequestDetailedFrameTiming();
     if (render && impl_->overlay) render->SetOverlayText(impl_->frameStats.OverlayLine());
 }
 

@@ -15,6 +15,13 @@ void FrameStatsRecorder::Record(const Frame& f) {
     frames_.push_back(f);
 }
 
+void FrameStatsRecorder::NoteFrameParts(long long frame, const std::vector<FramePart>& parts) {
+    if (switches_.empty()) return;
+    Switch& s = switches_.back();
+    if (frame == s.frame + 1) s.firstFrameParts = parts;
+    if (frame == s.frame + kSteadyFrameOffset) s.steadyFrameParts = parts;
+}
+
 double FrameStatsRecorder::TotalPercentile(double percent) const {
     if (frames_.empty()) return 0;
     std::vector<double> totals;
@@ -52,9 +59,26 @@ std::string FrameStatsRecorder::ToJson() const {
     for (const Frame& f : frames_) maxMs = std::max(maxMs, f.totalMs);
     nlohmann::ordered_json o;
     o["frames"] = std::move(list);
+    // Slowest first, so that a reader sees at once what a switch frame spent its time on.
+    auto partsJson = [&](std::vector<FramePart> parts) {
+        std::stable_sort(parts.begin(), parts.end(),
+                         [](const FramePart& a, const FramePart& b) { return a.ms > b.ms; });
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        for (const FramePart& p : parts)
+            out.push_back({{"part", p.name}, {"ms", round3(p.ms)}, {"calls", p.calls}});
+        return out;
+    };
     nlohmann::ordered_json switches = nlohmann::ordered_json::array();
-    for (const Switch& s : switches_)
-        switches.push_back({{"frame", s.frame}, {"firstFrame", s.frame + 1}, {"scene", s.scene}});
+    for (const Switch& s : switches_) {
+        nlohmann::ordered_json entry = {{"frame", s.frame}, {"firstFrame", s.frame + 1}, {"scene", s.scene}};
+        if (!s.switchFrameParts.empty() || !s.firstFrameParts.empty()) {
+            entry["switchFrameParts"] = partsJson(s.switchFrameParts);
+            entry["firstFrameParts"] = partsJson(s.firstFrameParts);
+            entry["steadyFrame"] = s.frame + kSteadyFrameOffset;
+            entry["steadyFrameParts"] = partsJson(s.steadyFrameParts);
+        }
+        switches.push_back(std::move(entry));
+    }
     o["switches"] = std::move(switches);
     o["summary"] = {{"count", frames_.size()},
                     {"p50Ms", round3(TotalPercentile(50))},

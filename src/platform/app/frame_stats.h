@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/engine.h"
+
 namespace engine {
 
 class FrameStatsRecorder {
@@ -21,14 +23,28 @@ class FrameStatsRecorder {
     };
 
     // A scene switched in at the end of a frame (the one that built it); the frame after it is the new
-    // scene's first. Both are "the frames at a switch".
+    // scene's first. Both are "the frames at a switch". With where the time of both frames went
+    // (Engine::lastFrameParts) when the engine timed them, and of a steady frame of the new scene, a
+    // second in, timed the same way, to hold them against.
+    static constexpr int kSteadyFrameOffset = 60;
     struct Switch {
         long long frame = 0;
         std::string scene;
+        std::vector<FramePart> switchFrameParts;
+        std::vector<FramePart> firstFrameParts;
+        std::vector<FramePart> steadyFrameParts;
     };
 
     void Record(const Frame& f);
-    void MarkSwitch(long long frame, std::string scene) { switches_.push_back({frame, std::move(scene)}); }
+    void MarkSwitch(long long frame, std::string scene, std::vector<FramePart> parts = {}) {
+        switches_.push_back({frame, std::move(scene), std::move(parts), {}, {}});
+    }
+    // The parts of frame `frame`, kept when it is the first or the steady frame of the last switch.
+    void NoteFrameParts(long long frame, const std::vector<FramePart>& parts);
+    // Whether the frame after `frame` is the steady frame of the last switch.
+    bool SteadyFrameNext(long long frame) const {
+        return !switches_.empty() && switches_.back().frame + kSteadyFrameOffset == frame + 1;
+    }
     // The steady-clock time (ns since the clock's epoch, CLOCK_MONOTONIC on Linux) of the first frame
     // that reached the screen: a process started by a tool can be timed to its first picture.
     void MarkFirstPresent(int64_t monotonicNs) {

@@ -1,7 +1,11 @@
 #include "platform/core/engine.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <type_traits>
 
 #include "platform/core/log.h"
 #include "platform/core/routine_scheduler.h"
@@ -35,6 +39,12 @@ Engine::~Engine() {
     modules_.clear();
 }
 
+namespace {
+double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+}  // namespace
+
 // The frame order. Nothing else may reorder these steps.
 void Engine::Tick(float dtSec) {
     float dt = dtSec >= 0 ? dtSec : config_.headlessFrameStep;
@@ -44,22 +54,80 @@ void Engine::Tick(float dtSec) {
     clock_.unscaledTime_ += dt;
     clock_.deltaTime_ = dt * clock_.timeScale_;
     clock_.time_ += clock_.deltaTime_;
+    detailTiming_ = detailNextFrame_;
+    detailNextFrame_ = false;
+    parts_.clear();
+    partIndex_.clear();
+    auto timed = [this](const char* part, auto&& run) {
+        if (!frameTiming_) return run();
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        NoteFramePart(part, MsSince(start));
+    };
 
-    for (auto& m : modules_) m->PollInput();
-    FixedSteps();
-    RunStarts();
-    DrainMainThreadQueue();
-    RunUpdates();
-    for (auto& m : modules_) m->UiEvents();
-    routines_->ResumeTimed();
-    RunLateUpdates();
-    for (auto& m : modules_) m->StepTweens(clock_.unscaledDeltaTime_);
-    FlushDestroys();
-    for (auto& m : modules_) m->Render();
-    routines_->ResumeEndOfFrame();
-    RunPreparationSteps();
-    SwitchSceneIfDue();
+    timed("input", [&] {
+        for (auto& m : modules_) m->PollInput();
+    });
+    timed("fixed", [&] { FixedSteps(); });
+    timed("start", [&] { RunStarts(); });
+    timed("main-thread queue", [&] { DrainMainThreadQueue(); });
+    timed("update", [&] { RunUpdates(); });
+    timed("ui events", [&] {
+        for (auto& m : modules_) m->UiEvents();
+    });
+    timed("routines", [&] { routines_->ResumeTimed(); });
+    timed("late update", [&] { RunLateUpdates(); });
+    timed("tweens", [&] {
+        for (auto& m : modules_) m->StepTweens(clock_.unscaledDeltaTime_);
+    });
+    timed("destroy", [&] { FlushDestroys(); });
+    timed("render", [&] {
+        for (auto& m : modules_) m->Render();
+    });
+    timed("end-of-frame routines", [&] { routines_->ResumeEndOfFrame(); });
+    timed("preparation steps", [&] { RunPreparationSteps(); });
+    timed("scene switch", [&] { SwitchSceneIfDue(); });
     CompactTickList();
+    lastParts_.swap(parts_);
+}
+
+void Engine::NoteFramePart(std::string_view name, double ms) {
+    if (!frameTiming_) return;
+    auto [it, added] = partIndex_.try_emplace(std::string(name), parts_.size());
+    if (added) parts_.push_back({it->first, 0, 0});
+    FramePart& part = parts_[it->second];
+    part.ms += ms;
+    part.calls += 1;
+}
+
+const std::string& Engine::TypeName(const Component& c) {
+    const std::type_index type(typeid(c));
+    auto it = typeNames_.find(type);
+    if (it != typeNames_.end()) return it->second;
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : type.name();
+    std::free(demangled);
+    // "engine::SpriteRenderer" reads as "SpriteRenderer": the namespaces say nothing in a readout.
+    if (size_t colon = name.rfind("::"); colon != std::string::npos && name.find('<') == std::string::npos)
+        name = name.substr(colon + 2);
+    return typeNames_.emplace(type, std::move(name)).first->second;
+}
+
+template <class Call>
+auto Engine::TimedHook(const char* hook, Component& c, Call call) {
+    if (!frameTiming_ || !detailTiming_) return call();
+    // Named before the call: the hook may destroy the component.
+    std::string part = std::string(hook) + " " + TypeName(c);
+    const auto start = std::chrono::steady_clock::now();
+    if constexpr (std::is_void_v<decltype(call())>) {
+        call();
+        NoteFramePart(part, MsSince(start));
+    } else {
+        auto result = call();
+        NoteFramePart(part, MsSince(start));
+        return result;
+    }
 }
 
 void Engine::FixedSteps() {
@@ -89,7 +157,7 @@ void Engine::RunStarts() {
             c->startQueued_ = false;
             if (c->started_ || !c->isActiveAndEnabled()) continue;
             c->started_ = true;
-            c->Start();
+            TimedHook("Start", *c, [c] { c->Start(); });
             if (h && c->registryIndex_ >= 0) AddToHookLists(*c);  // ticks from now on, if still live
         }
     }
@@ -111,16 +179,20 @@ void Engine::RunHook(Call call) {
 }
 
 void Engine::RunUpdates() {
-    RunHook<kFrame>([](Component* c) {
-        c->Update();
-        return c->skipUpdate_;
+    RunHook<kFrame>([this](Component* c) {
+        return TimedHook("Update", *c, [c] {
+            c->Update();
+            return c->skipUpdate_;
+        });
     });
 }
 
 void Engine::RunLateUpdates() {
-    RunHook<kLate>([](Component* c) {
-        c->LateUpdate();
-        return c->skipLateUpdate_;
+    RunHook<kLate>([this](Component* c) {
+        return TimedHook("LateUpdate", *c, [c] {
+            c->LateUpdate();
+            return c->skipLateUpdate_;
+        });
     });
 }
 
@@ -215,14 +287,14 @@ void Engine::ActivateTree(SceneObject& root) {
             if (!c || c->destroyPending_ || !o->activeInHierarchy()) continue;
             if (!c->awoken_) {
                 c->awoken_ = true;
-                c->Awake();
+                TimedHook("Awake", *c, [c] { c->Awake(); });
                 if (!hc || !ho || !o->activeInHierarchy()) continue;
             }
             if (c->enabled_ && !c->hookEnabled_ && !c->destroyPending_) {
                 c->hookEnabled_ = true;
                 Register(*c);
                 QueueStart(*c);
-                c->OnEnable();
+                TimedHook("OnEnable", *c, [c] { c->OnEnable(); });
             }
         }
     }
@@ -351,15 +423,20 @@ void Engine::BuildScene(int buildIndex) {
         return;
     }
     // The old scene goes first, with its hooks, so that singletons of the new one see a clean state.
+    auto start = std::chrono::steady_clock::now();
     std::vector<Handle<SceneObject>> roots;
     for (auto& r : active_->roots()) roots.emplace_back(r.get());
     for (auto& h : roots)
         if (h) DestroyNow(*h);
+    NoteFramePart("switch: old scene destroyed", MsSince(start));
+    start = std::chrono::steady_clock::now();
     active_ = std::make_unique<Scene>(*this, buildIndex, it->second.name);
     Scene& scene = *active_;
     scene.building_ = true;
     if (it->second.build) it->second.build(scene);
     scene.building_ = false;
+    NoteFramePart("switch: scene built", MsSince(start));
+    start = std::chrono::steady_clock::now();
     std::vector<Handle<SceneObject>> newRoots;
     for (auto& r : scene.roots()) newRoots.emplace_back(r.get());
     for (auto& h : newRoots) {
@@ -371,8 +448,10 @@ void Engine::BuildScene(int buildIndex) {
     }
     for (auto& h : newRoots)
         if (h && h->activeSelf()) ActivateTree(*h);
+    NoteFramePart("switch: scene activated", MsSince(start));
     ++sceneSwitchCount_;
     for (auto& m : modules_) m->OnSceneSwitched();
+    detailNextFrame_ = true;
 }
 
 void Engine::LoadSceneNow(int buildIndex) {
@@ -468,10 +547,15 @@ void Engine::SwitchSceneIfDue() {
     for (auto& op : asyncLoads_)
         if (op != released) op->steps_.clear();
     asyncLoads_.clear();
+    // From here on the switch's hooks are timed one by one, as in the new scene's first frame.
+    detailTiming_ = true;
     if (released) {
         // What the frames before did not get to: correct first, so it runs now.
+        const auto start = std::chrono::steady_clock::now();
+        const size_t left = released->pendingMainThreadSteps();
         released->RunSteps(-1, -1);
         released->done_ = true;
+        if (left > 0) NoteFramePart("switch: preparation left over", MsSince(start));
     }
     BuildScene(target);
 }

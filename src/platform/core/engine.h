@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -100,6 +101,13 @@ struct EngineConfig {
 
 class RoutineScheduler;
 
+// One named part of a frame's wall time, for a frame readout; `calls` counts what was summed into it.
+struct FramePart {
+    std::string name;
+    double ms = 0;
+    int calls = 0;
+};
+
 class Engine {
   public:
     explicit Engine(EngineConfig config = {});
@@ -180,6 +188,23 @@ class Engine {
     // Number of components in the tick list (for tests and benchmarks).
     size_t tickListSize() const;
 
+    // Where each frame's time goes, for a frame readout: each step of the frame order as a part, and in
+    // the frames at a scene switch (the one whose end builds the scene, from the build on, and the new
+    // scene's first frame) every hook summed per component type ("Update Hud"), with whatever modules
+    // note. Detailed parts nest inside the steps (and spawns inside hooks), so they do not add up to the
+    // frame. Off by default: it reads the clock at every step.
+    void SetFrameTiming(bool on) { frameTiming_ = on; }
+    bool frameTiming() const { return frameTiming_; }
+    bool detailedFrameTiming() const { return frameTiming_ && detailTiming_; }
+    // Times the next frame in detail too (a steady frame to hold the frames at a switch against).
+    void RequestDetailedFrameTiming() { detailNextFrame_ = true; }
+    // Adds `ms` to this frame's part of that name (made when new).
+    void NoteFramePart(std::string_view name, double ms);
+    // The parts of the last finished frame, in the order first noted.
+    const std::vector<FramePart>& lastFrameParts() const { return lastParts_; }
+    // A component's class name without its namespaces, as the parts name it.
+    const std::string& TypeName(const Component& c);
+
   private:
     friend class SceneObject;
     friend class Component;
@@ -194,6 +219,10 @@ class Engine {
     void SwitchSceneIfDue();
     void BuildScene(int buildIndex);
     void DrainMainThreadQueue();
+
+    // Runs a hook of one component, timed under "<hook> <type>" in a detailed frame.
+    template <class Call>
+    auto TimedHook(const char* hook, Component& c, Call call);
 
     void Register(Component& c);
     void AddToHookLists(Component& c);
@@ -241,6 +270,14 @@ class Engine {
     std::vector<std::function<void()>> mainThreadQueue_;
     bool quitRequested_ = false;
     int sceneSwitchCount_ = 0;
+
+    bool frameTiming_ = false;
+    bool detailTiming_ = false;     // this frame's hooks are timed one by one
+    bool detailNextFrame_ = false;  // a scene switched in: its first frame is timed in detail
+    std::vector<FramePart> parts_;
+    std::vector<FramePart> lastParts_;
+    std::unordered_map<std::string, size_t> partIndex_;
+    std::map<std::type_index, std::string> typeNames_;
 };
 
 }  // namespace engine

@@ -109,6 +109,9 @@ void RenderModule::Render() {
     // The first frame of a scene is drawn once to gather the pictures it needs that have no pixels yet,
     // which are then rasterised side by side on worker threads, and drawn again for the screen: the
     // frame waits for the slowest picture, not for all of them one after the other.
+    auto msSince = [](Clock::time_point start) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
     if (gatherFirstFrame_ && backend_->hasVideo() && engine_.config().threadedLoads) {
         RasterBatch batch;
         assets_->SetRasterBatch(&batch);
@@ -116,21 +119,26 @@ void RenderModule::Render() {
         assets_->SetRasterBatch(nullptr);
         lastGathered_ = static_cast<int>(batch.size());
         batch.Run(std::min(kMaxRasterThreads, std::max(1u, std::thread::hardware_concurrency())));
+        engine_.NoteFramePart("draw: pictures gathered and rasterised", msSince(drawStart));
     }
     gatherFirstFrame_ = false;
     DrawFrame();
 
+    const auto flushStart = Clock::now();
     backend_->Flush();
+    engine_.NoteFramePart("draw: flush", msSince(flushStart));
     if (!screenshotPath_.empty()) SaveScreenshot();
     const auto presentStart = Clock::now();
     backend_->EndFrame(present_);
     lastDrawMs_ = std::chrono::duration<double, std::milli>(presentStart - drawStart).count();
-    lastPresentMs_ = std::chrono::duration<double, std::milli>(Clock::now() - presentStart).count();
+    lastPresentMs_ = msSince(presentStart);
+    engine_.NoteFramePart("present", lastPresentMs_);
     textRuns_->EndFrame(engine_.clock().frameCount());
     lastStats_ = backend_->stats();
 }
 
 void RenderModule::DrawFrame() {
+    using Clock = std::chrono::steady_clock;
     const ScreenInfo& screen = engine_.screen();
     int w = std::max(screen.width, 1), h = std::max(screen.height, 1);
     Camera* cam = mainCamera();
@@ -169,6 +177,7 @@ void RenderModule::DrawFrame() {
             });
             sortDirty_ = false;
         }
+        const bool detail = engine_.detailedFrameTiming();
         for (Renderer* rd : renderers_) {
             if (rd->baked_) continue;
             if (!rd->alwaysDraw()) {
@@ -179,12 +188,26 @@ void RenderModule::DrawFrame() {
                     continue;
                 }
             }
-            rd->Draw(ctx);
+            if (detail) {
+                const auto start = Clock::now();
+                rd->Draw(ctx);
+                engine_.NoteFramePart(
+                    "draw " + engine_.TypeName(*rd),
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            } else {
+                rd->Draw(ctx);
+            }
             ++stats.renderersDrawn;
         }
     }
-    for (Canvas* c : canvases())
-        if (c->isActiveAndEnabled()) c->DrawCanvas(ctx);
+    for (Canvas* c : canvases()) {
+        if (!c->isActiveAndEnabled()) continue;
+        const auto start = Clock::now();
+        c->DrawCanvas(ctx);
+        if (engine_.detailedFrameTiming())
+            engine_.NoteFramePart("draw canvas " + c->gameObject().name(),
+                                  std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
     if (!overlayText_.empty()) DrawOverlay(ctx);
 }
 

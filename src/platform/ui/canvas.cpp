@@ -1,6 +1,7 @@
 #include "platform/ui/canvas.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/core/engine.h"
 #include "platform/core/scene_object.h"
@@ -92,10 +93,19 @@ const std::vector<UiBehaviour*>& Canvas::elements() {
 }
 
 void Canvas::DrawCanvas(RenderContext& ctx) {
+    // At a scene switch the frame readout names each element's draw: the first draw of a label or an
+    // image makes its texture.
+    const bool timed = engine().detailedFrameTiming();
     for (UiBehaviour* e : elements())
         if (e->isActiveAndEnabled()) {
+            const auto start = std::chrono::steady_clock::now();
             e->DrawUi(ctx);
             ++ctx.stats().uiElementsDrawn;
+            if (timed)
+                engine().NoteFramePart(
+                    "draw ui " + engine().TypeName(*e) + " " + e->gameObject().name(),
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count());
         }
 }
 

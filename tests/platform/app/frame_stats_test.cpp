@@ -48,4 +48,24 @@ TEST(FrameStats, SwitchesMarkTheSwitchFrameAndTheNewScenesFirstFrame) {
     EXPECT_DOUBLE_EQ(engine::FrameStatsRecorder().SwitchMaxMs(), 0);
 }
 
+// Each switch keeps the parts of its two frames and of a steady frame a second later, slowest first.
+TEST(FrameStats, SwitchesListWhereTheirFramesTimeWentSlowestFirst) {
+    engine::FrameStatsRecorder r;
+    const long long steady = 3 + engine::FrameStatsRecorder::kSteadyFrameOffset;
+    r.MarkSwitch(3, "Level", {{"render", 2, 1}, {"scene switch", 5, 1}});
+    EXPECT_FALSE(r.SteadyFrameNext(steady - 2));
+    EXPECT_TRUE(r.SteadyFrameNext(steady - 1));
+    r.NoteFrameParts(4, {{"render", 1, 1}, {"Start Hud", 3, 2}});
+    r.NoteFrameParts(5, {{"render", 9, 1}});  // neither frame: not kept
+    r.NoteFrameParts(steady, {{"render", 0.5, 1}});
+    nlohmann::json s = nlohmann::json::parse(r.ToJson())["switches"][0];
+    EXPECT_EQ(s["switchFrameParts"][0]["part"], "scene switch");
+    EXPECT_EQ(s["firstFrameParts"][0]["part"], "Start Hud");
+    EXPECT_EQ(s["firstFrameParts"][0]["calls"], 2);
+    EXPECT_DOUBLE_EQ(s["firstFrameParts"][1]["ms"].get<double>(), 1);
+    EXPECT_EQ(s["steadyFrame"], steady);
+    ASSERT_EQ(s["steadyFrameParts"].size(), 1u);
+    EXPECT_DOUBLE_EQ(s["steadyFrameParts"][0]["ms"].get<double>(), 0.5);
+}
+
 }  // namespace

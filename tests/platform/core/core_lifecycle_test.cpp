@@ -359,6 +359,54 @@ TEST(SceneLoading, HeldBackLoadRunsItsMainThreadStepsAFrameAtATimeAndTheRestAtTh
     EXPECT_EQ(dropped->pendingMainThreadSteps(), 0u);
 }
 
+namespace {
+// A component whose hooks the frame readout must find by its type's name.
+class SlowStarter : public Component {
+  public:
+    void Start() override { started = true; }
+    void Update() override {}
+    bool started = false;
+};
+
+const FramePart* PartNamed(const std::vector<FramePart>& parts, std::string_view name) {
+    for (const FramePart& p : parts)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+}  // namespace
+
+// The readout names every step of the frame order each frame, and the hooks one by one only in the
+// frames at a switch (the build and the new scene's first frame), summed per component type.
+TEST(FrameTiming, StepsEveryFrameAndHooksByTypeAtASwitch) {
+    Engine e;
+    e.RegisterScene(1, {"level", nullptr, [](Scene& s) {
+                            for (int i = 0; i < 3; ++i) s.CreateObject("o").AddComponent<SlowStarter>();
+                        }});
+    e.Tick();
+    EXPECT_TRUE(e.lastFrameParts().empty()) << "timing is off by default";
+    e.SetFrameTiming(true);
+    e.LoadScene(1);
+    e.Tick();
+    const std::vector<FramePart> atSwitch = e.lastFrameParts();
+    for (const char* step :
+         {"input", "update", "late update", "render", "scene switch", "switch: scene built"})
+        EXPECT_NE(PartNamed(atSwitch, step), nullptr) << step;
+    const FramePart* awake = PartNamed(atSwitch, "OnEnable SlowStarter");
+    ASSERT_NE(awake, nullptr);
+    EXPECT_EQ(awake->calls, 3);
+
+    e.Tick();
+    const FramePart* start = PartNamed(e.lastFrameParts(), "Start SlowStarter");
+    ASSERT_NE(start, nullptr) << "the new scene's first frame times its hooks";
+    EXPECT_EQ(start->calls, 3);
+    e.Tick();
+    EXPECT_NE(PartNamed(e.lastFrameParts(), "update"), nullptr);
+    EXPECT_EQ(PartNamed(e.lastFrameParts(), "Update SlowStarter"), nullptr) << "a steady frame, not detailed";
+    e.RequestDetailedFrameTiming();
+    e.Tick();
+    EXPECT_EQ(PartNamed(e.lastFrameParts(), "Update SlowStarter")->calls, 3);
+}
+
 TEST(MainThreadQueue, ActionsPostedFromAnotherThreadRunAtTheNextTick) {
     Engine e;
     std::atomic<int> ran{0};
