@@ -271,10 +271,11 @@ SDL_Texture* SpriteImage::TextureFor(TextureFactory& factory, Vec2 neededScale, 
             bool growing = last.x > 0 && (neededScale.x > last.x * 1.01f || neededScale.y > last.y * 1.01f);
             raster = Max(growing ? neededScale * kGrowHeadroom : neededScale, have);
         } else if (newFrame && last.x > 0) {
-            if (last.x < have.x * 0.5f && last.y < have.y * 0.5f)
-                raster = last;  // far below what the texture holds: smaller at once
-            else if (stableFrames_ == kSettleFrames && (have.x > last.x * 1.1f || have.y > last.y * 1.1f))
-                raster = last;  // settled after an animation: the exact size
+            // Over-sized only costs memory, so it waits until the need has settled: made smaller at once,
+            // a texture would be rasterised in the busiest frame there is, the first of a new scene
+            // (whose labels need a smaller panel than the popup that closed).
+            if (stableFrames_ == kSettleFrames && (have.x > last.x * 1.1f || have.y > last.y * 1.1f))
+                raster = last;  // settled after an animation or a scene switch: the exact size
         }
     }
     if (raster.x == 0) return texture_;

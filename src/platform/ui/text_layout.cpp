@@ -104,6 +104,10 @@ void TextRunCache::EndFrame(long long frame) {
     if (frame - lastSweep_ < 60) return;
     lastSweep_ = frame;
     for (auto it = runs_.begin(); it != runs_.end();) {
+        // A label that still shows a run counts as using it, however long ago it was laid out: a scene
+        // switched in next shows the same labels, and finds their textures here instead of making them
+        // again in its first frame.
+        if (it->second.run.use_count() > 1) it->second.lastUsed = frame;
         if (frame - it->second.lastUsed > 300)
             it = runs_.erase(it);
         else

@@ -4,7 +4,7 @@
 // Text may carry inline sprites as tags: "<sprite name=coin>" (quotes around the name are allowed). The
 // parser splits a text into runs of plain text and sprite names; any other "<" is plain text.
 // A text run is drawn from one texture of white glyphs per (font, string), tinted when drawn, and kept
-// while a label uses it (unused runs leave the cache after a few seconds).
+// while a label uses it (runs no label holds leave the cache a few seconds after the last one let go).
 #include <map>
 #include <memory>
 #include <string>

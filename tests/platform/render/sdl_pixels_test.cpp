@@ -10,6 +10,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text_layout.h"
 #include "support/gl_driver.h"
 
 using namespace engine;
@@ -97,10 +98,35 @@ TEST(SdlBackend, SvgIsRasterisedAgainWhenTheScreenNeedsMorePixels) {
     cam.SetOrthographicSize(0.5f);  // 200 px per unit: 100 px wanted
     sdl.Frame();
     EXPECT_GE(s.image->textureScale(), 2.0f);
+    // Drawn small again, the big texture serves until the size has held still for half a second: the
+    // frame in which the need drops (the first of a new scene) rasterises nothing.
     cam.SetOrthographicSize(5);
     sdl.Frame();
     sdl.Frame();
+    EXPECT_GE(s.image->textureScale(), 2.0f);
+    for (int i = 0; i < 40; ++i) sdl.Frame();
     EXPECT_LE(s.image->textureScale(), 0.3f);
+}
+
+// A label that stays as it is keeps its text texture in the cache however long it shows, so that the
+// same label in the next scene finds it; a texture no label holds any more leaves a few seconds later.
+TEST(TextRuns, ARunALabelHoldsStaysCachedAndAReleasedOneLeaves) {
+    test::SdlRender sdl(64, 64);
+    ASSERT_TRUE(sdl.ok()) << sdl.error();
+    TTF_Font* font = sdl.render().assets().Font(Assets::kDefaultFont, 20);
+    ASSERT_NE(font, nullptr);
+    RenderBackend& backend = sdl.render().backend();
+    TextRunCache cache;
+    std::shared_ptr<TextRunTexture> held = cache.Get(backend, font, "Tap to play", 1);
+    ASSERT_NE(held, nullptr);
+    cache.Get(backend, font, "gone", 1);
+    long long frame = 1;
+    for (; frame < 1000; ++frame) cache.EndFrame(frame);
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_EQ(cache.Get(backend, font, "Tap to play", frame), held) << "made again";
+    held.reset();
+    for (const long long until = frame + 400; frame < until; ++frame) cache.EndFrame(frame);
+    EXPECT_EQ(cache.size(), 0u);
 }
 
 // A translucent plain-colour draw (a dimmer, a particle, the frame-time box) lets what is under it show
