@@ -1,9 +1,11 @@
 // The level-switch figure: levels 1 to 12 played in a row in a 1080x1920 window (scripts/play-levels-window:
 // the winning strokes, then a tap on Next Level two seconds into each result popup), read back from the
 // game's --frame-stats file. Each switch has two frames at it: the frame whose tap releases the next
-// scene (it is built at that frame's end) and the new level's first frame. The floor is a normal level
-// frame of the same run: for each switch, the frame one second into the new level (the level standing,
-// its HUD drawn, the player about to draw), so both sides have as many frames from the same levels.
+// scene (it is built at that frame's end) and the new level's first frame; a switch counts the slower of
+// the two. The floor is normal level frames of the same run taken the same way: for each switch, the
+// slower of two frames in a row a second into the new level (the level standing, its HUD drawn, the
+// player about to draw), so both sides are the slower of two frames, as many, from the same levels. (The
+// frame the game times part by part for its readout, a second in, is not one of them.)
 // Prints two figure lines, the slowest and the median:
 //   figure: VALUE UNIT (floor VALUE UNIT, ratio R)
 #include <sys/wait.h>
@@ -24,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kNormalFrameOffset = 60;  // frames into the new level at which its normal frame is read
+constexpr int kNormalFrameOffset = 60;  // frames into the new level at which its normal frames are read
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -71,7 +73,8 @@ int main(int, char**) {
             if (s["scene"] != "Level") continue;
             const long long frame = s["frame"].get<long long>();
             switchMs.push_back(std::max(at(frame), at(frame + 1)));
-            if (double normal = at(frame + 1 + kNormalFrameOffset); normal > 0) normalMs.push_back(normal);
+            const double a = at(frame + 1 + kNormalFrameOffset), b = at(frame + 2 + kNormalFrameOffset);
+            if (a > 0 && b > 0) normalMs.push_back(std::max(a, b));
         }
     }
     const bool played = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1) &&

@@ -1,11 +1,14 @@
 #include "level/next_level_preparation.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "level/level_data.h"
 #include "level/map_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/jobs.h"
@@ -15,7 +18,11 @@
 #include "platform/render/render_module.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/static_layer.h"
+#include "platform/ui/text.h"
 #include "progress/util/saved_entries.h"
+#include "ui/hud.h"
+#include "ui/level_title_banner.h"
+#include "ui/tutorial_manager.h"
 
 namespace {
 
@@ -106,6 +113,11 @@ void BuildPreview(MapManager& map, const std::shared_ptr<engine::AsyncOperation>
     m.ty = preview->heightPx * 0.5f - m.d * centre->y;
     preview->pixelsPerUnit = sy;
     preview->ground = root->GetComponentInChildren<engine::StaticLayer>(true);
+    // The teaching overlay the level opens with, on the level's own frame as the overlay follows it, so
+    // that its pictures are readied with the level's and its hint's text is made ahead.
+    const TutorialManager* tutorial = engine.FindObjectOfType<TutorialManager>();
+    const bool teaching = tutorial && tutorial->Teaches(index);
+    if (teaching) map.scene().Instantiate(tutorial->GetTutorial(index + 1), root);
 
     // Each image once, at the largest scale any of its sprites is drawn at: the sprites drawn one by one,
     // and the ground's tiles at the scale of its bake.
@@ -155,6 +167,32 @@ void BuildPreview(MapManager& map, const std::shared_ptr<engine::AsyncOperation>
             MapManager* m = owner.get();
             auto* render = m ? m->engine().module<engine::RenderModule>() : nullptr;
             if (render) ContextFor(*render, *preview).TextureFor(sprite, needed);
+        });
+    // The labels the level's first frame lays out anew: the HUD's level number and the title card of
+    // this scene stand where the next scene's will, and the copy's own labels (the overlay's hint) are
+    // laid out where they will show. Their textures are held until the switch.
+    std::vector<std::pair<engine::Handle<engine::Text>, std::string>> labels;
+    if (const GamePlayUI* hud = engine.FindObjectOfType<GamePlayUI>(); hud && hud->gameLevelText)
+        labels.emplace_back(hud->gameLevelText, fmt::format("Level {}", index + 1));
+    const LevelInfo* info = root->GetComponent<LevelInfo>();
+    if (const LevelTitleBanner* banner = engine.FindObjectOfType<LevelTitleBanner>();
+        banner && banner->titleText && info && !info->title.empty() && !teaching)
+        labels.emplace_back(banner->titleText, info->title);
+    for (engine::Text* t : root->GetComponentsInChildren<engine::Text>(true))
+        if (!t->text().empty()) labels.emplace_back(t, t->text());
+    std::weak_ptr<engine::AsyncOperation> weakLoad = load;
+    for (auto& [label, text] : labels)
+        load->AddMainThreadStep([owner, weakLoad, label = label, text = text] {
+            MapManager* m = owner.get();
+            auto* render = m ? m->engine().module<engine::RenderModule>() : nullptr;
+            std::shared_ptr<engine::AsyncOperation> l = weakLoad.lock();
+            engine::Text* t = label.get();
+            if (!render || !l || !t) return;
+            engine::RenderContext ctx(render->backend(), render->engine().clock().frameCount());
+            ctx.SetAssets(&render->assets());
+            ctx.SetTextRuns(&render->textRuns());
+            l->KeepUntilSwitch(std::make_shared<std::vector<std::shared_ptr<engine::TextRunTexture>>>(
+                t->PrepareRuns(ctx, text)));
         });
     load->AddMainThreadStep([owner, preview] {
         MapManager* m = owner.get();

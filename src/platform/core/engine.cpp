@@ -462,6 +462,7 @@ void Engine::LoadSceneNow(int buildIndex) {
     for (auto& op : asyncLoads_) {
         op->cancelled_ = true;
         op->steps_.clear();
+        op->kept_.clear();
         if (!op->prepared()) retiredLoads_.push_back(op);
     }
     asyncLoads_.clear();
@@ -545,7 +546,10 @@ void Engine::SwitchSceneIfDue() {
             if (!op->prepared()) retiredLoads_.push_back(op);
         }
     for (auto& op : asyncLoads_)
-        if (op != released) op->steps_.clear();
+        if (op != released) {
+            op->steps_.clear();
+            op->kept_.clear();
+        }
     asyncLoads_.clear();
     // From here on the switch's hooks are timed one by one, as in the new scene's first frame.
     detailTiming_ = true;
@@ -558,6 +562,8 @@ void Engine::SwitchSceneIfDue() {
         if (left > 0) NoteFramePart("switch: preparation left over", MsSince(start));
     }
     BuildScene(target);
+    // The new scene's labels look their textures up in its first frame; the cache keeps them that long.
+    if (released) released->kept_.clear();
 }
 
 void Engine::DontDestroyOnLoad(SceneObject& o) {

@@ -58,6 +58,9 @@ class AsyncOperation {
     // finishes, waiting for the work if it has to.
     void AddResumableStep(std::function<bool(bool mustFinish)> step) { steps_.push_back(std::move(step)); }
     size_t pendingMainThreadSteps() const { return steps_.size() - nextStep_; }
+    // Holds what the steps made for the scene to find in a cache (text textures a label will ask for)
+    // until the scene has switched in or the load is cancelled, however long the player waits.
+    void KeepUntilSwitch(std::shared_ptr<void> kept) { kept_.push_back(std::move(kept)); }
 
   private:
     friend class Engine;
@@ -71,6 +74,7 @@ class AsyncOperation {
     bool cancelled_ = false;
     std::vector<std::function<bool(bool)>> steps_;
     size_t nextStep_ = 0;
+    std::vector<std::shared_ptr<void>> kept_;
 };
 
 struct SceneBuilder {

@@ -216,6 +216,44 @@ Vec2 Text::preferredSize() {
     return blockSize_;
 }
 
+std::vector<std::shared_ptr<TextRunTexture>> Text::PrepareRuns(RenderContext& ctx, const std::string& text) {
+    std::vector<std::shared_ptr<TextRunTexture>> made;
+    RectTransform* rt = rectTransform();
+    if (!rt || !ctx.textRuns() || !ctx.backend().hasVideo()) return made;
+    // The label's own text and layout step aside for the other text's, and come back unchanged.
+    std::string ownText = std::move(text_);
+    std::vector<TextRun> ownRuns = std::move(runs_);
+    std::vector<Piece> ownPieces = std::move(pieces_);
+    const bool ownDirty = dirty_, ownWithTextures = laidOutWithTextures_;
+    const float ownUnitToPx = lastUnitToPx_;
+    const Rect ownRect = lastRect_;
+    const Vec2 ownBlock = blockSize_;
+    TTF_Font* const ownFont = fontUsed_;
+    TTF_Font* const ownOutlineFont = outlineFontUsed_;
+    const int ownOutlinePx = outlinePx_;
+
+    text_ = text;
+    runs_ = ParseRichText(text_);
+    const RectTransform::LayoutResult l = rt->Layout();
+    Relayout(&ctx, std::sqrt(std::fabs(l.toScreen.a * l.toScreen.d - l.toScreen.b * l.toScreen.c)), l.rect);
+    for (const Piece& p : pieces_)
+        for (const auto& run : {p.run, p.outlineRun})
+            if (run) made.push_back(run);
+
+    text_ = std::move(ownText);
+    runs_ = std::move(ownRuns);
+    pieces_ = std::move(ownPieces);
+    dirty_ = ownDirty;
+    laidOutWithTextures_ = ownWithTextures;
+    lastUnitToPx_ = ownUnitToPx;
+    lastRect_ = ownRect;
+    blockSize_ = ownBlock;
+    fontUsed_ = ownFont;
+    outlineFontUsed_ = ownOutlineFont;
+    outlinePx_ = ownOutlinePx;
+    return made;
+}
+
 void Text::DrawUi(RenderContext& ctx) {
     RectTransform* rt = rectTransform();
     if (!rt) return;

@@ -99,6 +99,10 @@ class Text : public Graphic {
     const std::vector<Piece>& pieces();
     // Width and height the text needs, in canvas units.
     Vec2 preferredSize();
+    // Makes ahead the textures that `text` would be drawn from in this label, as it is laid out now, and
+    // leaves the label as it was: a label about to show that text (the same one in the next scene) then
+    // finds them in the context's text cache while they are held.
+    std::vector<std::shared_ptr<TextRunTexture>> PrepareRuns(RenderContext& ctx, const std::string& text);
 
   protected:
     void DrawUi(RenderContext& ctx) override;

@@ -10,6 +10,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 #include "platform/ui/text_layout.h"
 #include "support/gl_driver.h"
 
@@ -127,6 +128,47 @@ TEST(TextRuns, ARunALabelHoldsStaysCachedAndAReleasedOneLeaves) {
     held.reset();
     for (const long long until = frame + 400; frame < until; ++frame) cache.EndFrame(frame);
     EXPECT_EQ(cache.size(), 0u);
+}
+
+// Text made ahead for a label is what the label draws once it shows that text, with no texture made
+// then; the label shows its own text meanwhile, as if nothing had happened.
+TEST(TextRuns, TextMadeAheadForALabelIsWhatItDrawsOnceItShowsIt) {
+    test::SdlRender sdl(400, 200);
+    ASSERT_TRUE(sdl.ok()) << sdl.error();
+    Engine& e = sdl.engine();
+    SceneObject& canvas = e.activeScene().CreateObject("canvas");
+    canvas.AddComponent<RectTransform>();
+    canvas.AddComponent<Canvas>();
+    SceneObject& object = e.activeScene().CreateObject("label", &canvas);
+    object.AddComponent<RectTransform>().SetSizeDelta({300, 80});
+    auto& label = object.AddComponent<Text>();
+    label.SetFontSize(40);
+    label.SetShrinkToFit(true);
+    label.SetOutline(Color::Black(), 2);
+    label.SetText("Level 1");
+    sdl.Frame();
+    const std::vector<Text::Piece> shown = label.pieces();
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_NE(shown[0].run, nullptr);
+
+    RenderContext ctx(sdl.render().backend(), e.clock().frameCount());
+    ctx.SetAssets(&sdl.render().assets());
+    ctx.SetTextRuns(&sdl.render().textRuns());
+    // Long enough to be shrunk to fit, so the size the label would pick is what is made.
+    const std::string next = "Level 2: the long way round the lake";
+    const auto made = label.PrepareRuns(ctx, next);
+    ASSERT_EQ(made.size(), 2u) << "the text and its outline";
+    EXPECT_EQ(label.text(), "Level 1");
+    ASSERT_EQ(label.pieces().size(), 1u);
+    EXPECT_EQ(label.pieces()[0].run, shown[0].run) << "the label's own layout was not put back";
+    const size_t cached = sdl.render().textRuns().size();
+
+    label.SetText(next);
+    sdl.Frame();
+    ASSERT_EQ(label.pieces().size(), 1u);
+    EXPECT_EQ(label.pieces()[0].run, made[0]);
+    EXPECT_EQ(label.pieces()[0].outlineRun, made[1]);
+    EXPECT_EQ(sdl.render().textRuns().size(), cached) << "a texture was made at the switch after all";
 }
 
 // A translucent plain-colour draw (a dimmer, a particle, the frame-time box) lets what is under it show
