@@ -119,7 +119,7 @@ inline RecordedFrame Record(const engine::SdlRenderBackend& backend) {
 }
 
 // The same calls sent with plain SDL: the clear as the game made it (of the screen or of boxes), each
-// call's blend mode and geometry, then the present.
+// call's blend mode, clip and geometry, then the present.
 inline void ReplayBare(SDL_Renderer* r, const RecordedFrame& f, bool present) {
     SDL_SetRenderDrawColor(r, engine::ColorByte(f.clear.r), engine::ColorByte(f.clear.g),
                            engine::ColorByte(f.clear.b), 255);
@@ -134,9 +134,11 @@ inline void ReplayBare(SDL_Renderer* r, const RecordedFrame& f, bool present) {
             SDL_SetTextureBlendMode(c.texture, c.blend);
         else
             SDL_SetRenderDrawBlendMode(r, c.blend);
+        if (c.clip.w > 0) SDL_RenderSetClipRect(r, &c.clip);
         SDL_RenderGeometry(r, c.texture, reinterpret_cast<const SDL_Vertex*>(c.vertices.data()),
                            static_cast<int>(c.vertices.size()), c.indices.data(),
                            static_cast<int>(c.indices.size()));
+        if (c.clip.w > 0) SDL_RenderSetClipRect(r, nullptr);
     }
     if (present) SDL_RenderPresent(r);
 }

@@ -139,6 +139,7 @@ OpaqueTexels OpaqueTexels::Full(int width, int height) {
     t.width_ = width;
     t.height_ = height;
     t.full_ = true;
+    t.visible_ = {0, 0, width, height};
     return t;
 }
 
@@ -147,6 +148,7 @@ OpaqueTexels OpaqueTexels::FromSurface(SDL_Surface* s) {
     if (!s || s->w <= 0 || s->h <= 0) return t;
     t.width_ = s->w;
     t.height_ = s->h;
+    t.visible_ = {0, 0, s->w, s->h};
     const SDL_PixelFormat* f = s->format;
     if (SDL_HasColorKey(s)) return t;
     if (f->Amask == 0 && f->BytesPerPixel >= 2) {
@@ -159,10 +161,21 @@ OpaqueTexels OpaqueTexels::FromSurface(SDL_Surface* s) {
     const Uint32 amask = f->Amask;
     t.rowStart_.reserve(s->h + 1);
     long long opaque = 0;
+    PixelBox seen{s->w, s->h, 0, 0};
     for (int y = 0; y < s->h; ++y) {
         t.rowStart_.push_back(static_cast<int32_t>(t.runs_.size()));
         const auto* row =
             reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if (row[x] & amask) {
+                seen = {std::min(seen.x0, x), std::min(seen.y0, y), std::max(seen.x1, x + 1), y + 1};
+                break;
+            }
+        for (int x = s->w; x-- > seen.x1;)
+            if (row[x] & amask) {
+                seen.x1 = x + 1;
+                break;
+            }
         int x = 0;
         while (x < s->w) {
             while (x < s->w && (row[x] & amask) != amask) ++x;
@@ -176,6 +189,7 @@ OpaqueTexels OpaqueTexels::FromSurface(SDL_Surface* s) {
     }
     t.rowStart_.push_back(static_cast<int32_t>(t.runs_.size()));
     if (locked) SDL_UnlockSurface(s);
+    t.visible_ = seen.empty() ? PixelBox{} : seen;
     if (opaque == static_cast<long long>(s->w) * s->h) {
         t.full_ = true;
         t.runs_.clear();

@@ -50,6 +50,8 @@ class OpaqueTexels {
     int width() const { return width_; }
     int height() const { return height_; }
     bool full() const { return full_; }
+    // The texels that are not fully transparent lie in this box (the whole image when not known).
+    PixelBox visible() const { return visible_; }
     bool none() const { return !full_ && runs_.empty(); }
 
     // Rows [y0, y1) searched for the longest band of consecutive rows in which every texel of columns
@@ -67,6 +69,7 @@ class OpaqueTexels {
     };
     int width_ = 0, height_ = 0;
     bool full_ = false;
+    PixelBox visible_;
     std::vector<int32_t> rowStart_;  // runs of row y are runs_[rowStart_[y]] .. runs_[rowStart_[y + 1]]
     std::vector<Run> runs_;
 };

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "platform/core/log.h"
@@ -62,6 +63,8 @@ constexpr size_t kMaxClearBoxes = 16;
 constexpr size_t kMaxStills = 4;
 constexpr int kStillFrames = 3;
 constexpr float kStillGain = 1.2f;
+// A sprite is limited to its visible texels' pixels when that leaves out more than this share of it.
+constexpr float kTrimShare = 0.1f;
 
 // The corners of DrawQuad (top left, top right, bottom right, bottom left) on an upright rectangle
 // whose texture coordinates run along its sides.
@@ -281,6 +284,11 @@ void SdlRenderBackend::ResolveFrame(bool stills) {
     }
     if (!occlusion_) return;
     if (stills) ResolveStills();
+    for (Command& c : commands_)
+        if (!c.hidden && !c.stilled) {
+            c.clip = TrimOf(c);
+            if (!c.clip.empty()) ++stats_.trimmed;
+        }
     if (!clearPending_) return;
     // Only what no opaque draw covers is cleared; when that is much of the screen, all of it is.
     clearBoxes_ = Uncovered(occluders_, screen);
@@ -411,6 +419,47 @@ void SdlRenderBackend::ResolveStills() {
     }
 }
 
+PixelBox SdlRenderBackend::TrimOf(const Command& c) const {
+    if (!c.texture || c.opaque || c.vertexCount != 4) return {};
+    auto it = textures_.find(c.texture);
+    // Only plain blending leaves the pixel below as it was under a fully transparent texel.
+    if (it == textures_.end() || !it->second.opaque || it->second.blend != SDL_BLENDMODE_BLEND) return {};
+    const OpaqueTexels& t = *it->second.opaque;
+    const PixelBox vis = t.visible();
+    if (vis.empty() || vis == PixelBox{0, 0, t.width(), t.height()}) return {};
+    // The quad must map texture coordinates to the screen by one affine map (a parallelogram in both).
+    const Vertex* v = &frameVertices_[c.firstVertex];
+    const float dx1 = v[1].x - v[0].x, dy1 = v[1].y - v[0].y, dx3 = v[3].x - v[0].x, dy3 = v[3].y - v[0].y;
+    const float du1 = v[1].u - v[0].u, dv1 = v[1].v - v[0].v, du3 = v[3].u - v[0].u, dv3 = v[3].v - v[0].v;
+    auto near = [](float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; };
+    if (!near(v[2].x, v[1].x + dx3, 1e-3f) || !near(v[2].y, v[1].y + dy3, 1e-3f) ||
+        !near(v[2].u, v[1].u + du3, 1e-6f) || !near(v[2].v, v[1].v + dv3, 1e-6f))
+        return {};
+    const double det = static_cast<double>(du1) * dv3 - static_cast<double>(du3) * dv1;
+    if (std::fabs(det) < 1e-12) return {};
+    const double ax = (dx1 * dv3 - dx3 * dv1) / det, bx = (dx3 * du1 - dx1 * du3) / det;
+    const double ay = (dy1 * dv3 - dy3 * dv1) / det, by = (dy3 * du1 - dy1 * du3) / det;
+    // A linear filter at a pixel reads texels within half a texel of where it samples: outside this
+    // box of texture coordinates every texel it reads is fully transparent.
+    const double reach = 0.5 + 1.0 / 64, tw = t.width(), th = t.height();
+    const double us[2] = {(vis.x0 - reach) / tw, (vis.x1 + reach) / tw};
+    const double ws[2] = {(vis.y0 - reach) / th, (vis.y1 + reach) / th};
+    double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+    for (double u : us)
+        for (double w : ws) {
+            const double x = v[0].x + ax * (u - v[0].u) + bx * (w - v[0].v);
+            const double y = v[0].y + ay * (u - v[0].u) + by * (w - v[0].v);
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    const PixelBox screen{0, 0, widthPx_, heightPx_};
+    const PixelBox drawn = PixelsPossiblyWritten(c.x0, c.y0, c.x1, c.y1).clippedTo(screen);
+    const PixelBox box = PixelsPossiblyWritten(static_cast<float>(x0), static_cast<float>(y0),
+                                               static_cast<float>(x1), static_cast<float>(y1))
+                             .clippedTo(drawn);
+    if (box.empty() || box.area() > (1 - kTrimShare) * static_cast<double>(drawn.area())) return {};
+    return box;
+}
+
 void SdlRenderBackend::CaptureStills() {
     for (StillBox& still : stills_) {
         if (!still.capture) continue;
@@ -437,7 +486,7 @@ void SdlRenderBackend::CaptureStills() {
 }
 
 void SdlRenderBackend::SubmitBatch(SDL_Texture* texture, bool opaque, const Vertex* vertices, int vertexCount,
-                                   const int* indices, int indexCount) {
+                                   const int* indices, int indexCount, const PixelBox& clip) {
     // A plain-colour draw blends like a sprite does: its vertex alpha is what makes it translucent.
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     if (texture) {
@@ -449,12 +498,16 @@ void SdlRenderBackend::SubmitBatch(SDL_Texture* texture, bool opaque, const Vert
         SDL_SetTextureBlendMode(texture, blend);
     else
         SDL_SetRenderDrawBlendMode(renderer_, blend);
+    const SDL_Rect rect{clip.x0, clip.y0, clip.x1 - clip.x0, clip.y1 - clip.y0};
+    if (!clip.empty()) SDL_RenderSetClipRect(renderer_, &rect);
     SDL_RenderGeometry(renderer_, texture, reinterpret_cast<const SDL_Vertex*>(vertices), vertexCount,
                        indices, indexCount);
+    if (!clip.empty()) SDL_RenderSetClipRect(renderer_, nullptr);
     stats_.batches += 1;
     if (keepCalls_ && !target_)
         frameCalls_.push_back({texture, blend, std::vector<Vertex>(vertices, vertices + vertexCount),
-                               std::vector<int>(indices, indices + indexCount)});
+                               std::vector<int>(indices, indices + indexCount),
+                               clip.empty() ? SDL_Rect{0, 0, 0, 0} : rect});
 }
 
 void SdlRenderBackend::CountFill(const Command& c) {
@@ -462,9 +515,14 @@ void SdlRenderBackend::CountFill(const Command& c) {
     double area = 0;
     const Vertex* v = &frameVertices_[c.firstVertex];
     const int* idx = &frameIndices_[c.firstIndex];
+    // Within the screen, or the part of it the draw is limited to.
+    const float ox = c.clip.empty() ? 0.0f : static_cast<float>(c.clip.x0);
+    const float oy = c.clip.empty() ? 0.0f : static_cast<float>(c.clip.y0);
+    const float cw = c.clip.empty() ? w : static_cast<float>(c.clip.x1 - c.clip.x0);
+    const float ch = c.clip.empty() ? h : static_cast<float>(c.clip.y1 - c.clip.y0);
     for (int i = 0; i + 2 < c.indexCount; i += 3) {
         const Vertex &a = v[idx[i]], &b = v[idx[i + 1]], &d = v[idx[i + 2]];
-        area += ClippedTriangleArea(a.x, a.y, b.x, b.y, d.x, d.y, w, h);
+        area += ClippedTriangleArea(a.x - ox, a.y - oy, b.x - ox, b.y - oy, d.x - ox, d.y - oy, cw, ch);
     }
     stats_.pixelsFilled += area;
     if (!c.opaque) stats_.pixelsBlended += area;
@@ -506,6 +564,7 @@ void SdlRenderBackend::SubmitFrame() {
         size_t end = k;
         while (end < commands_.size() && !commands_[end].hidden && !commands_[end].stilled &&
                commands_[end].texture == first.texture && commands_[end].opaque == first.opaque &&
+               commands_[end].clip == first.clip &&
                commands_[end].firstVertex + commands_[end].vertexCount - first.firstVertex <= 65536) {
             const Command& c = commands_[end];
             const int shift = c.firstVertex - first.firstVertex;
@@ -518,7 +577,7 @@ void SdlRenderBackend::SubmitFrame() {
         const Command& last = commands_[end - 1];
         SubmitBatch(first.texture, first.opaque, &frameVertices_[first.firstVertex],
                     last.firstVertex + last.vertexCount - first.firstVertex, scratchIndices_.data(),
-                    static_cast<int>(scratchIndices_.size()));
+                    static_cast<int>(scratchIndices_.size()), first.clip);
         k = end;
     }
     commands_.clear();

@@ -61,6 +61,7 @@ struct FrameStats {
     int opaqueDraws = 0;  // draws made without blending
     int stillBoxes = 0;   // parts of the screen drawn from a kept picture of their unchanged draws
     int stillDraws = 0;   // draws those pictures stood in for
+    int trimmed = 0;      // draws limited to the part of the screen their visible texels fall on
     // Screen pixels written this frame (the clear included) and how many of them were blended; counted
     // only while fill counting is on (see SdlRenderBackend::SetCountFill).
     double pixelsFilled = 0;
@@ -209,6 +210,7 @@ class SdlRenderBackend : public RenderBackend {
         SDL_BlendMode blend;  // the texture's (or, without one, the renderer's) blend mode for the call
         std::vector<Vertex> vertices;
         std::vector<int> indices;
+        SDL_Rect clip;  // the pixels the call was limited to (w 0: none)
     };
     // Keeps the calls of every screen frame (the last frame's replace the ones before); off by default.
     void SetKeepDrawCalls(bool on) { keepCalls_ = on; }
@@ -239,6 +241,9 @@ class SdlRenderBackend : public RenderBackend {
         bool hidden = false;
         bool opaque = false;
         bool stilled = false;  // drawn from a still box's picture instead
+        // When not empty, the draw is limited to these pixels: outside them it writes only fully
+        // transparent texels (a sprite's empty margins).
+        PixelBox clip{};
     };
     // One draw inside a still box, as compared from frame to frame.
     struct StillDraw {
@@ -278,7 +283,8 @@ class SdlRenderBackend : public RenderBackend {
     uint64_t GenerationOf(SDL_Texture* texture) const;
     void SubmitFrame();
     void SubmitBatch(SDL_Texture* texture, bool opaque, const Vertex* vertices, int vertexCount,
-                     const int* indices, int indexCount);
+                     const int* indices, int indexCount, const PixelBox& clip = {});
+    PixelBox TrimOf(const Command& c) const;
     void FlushTargetBatch();
     void CountFill(const Command& c);
 

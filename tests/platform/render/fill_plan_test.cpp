@@ -340,4 +340,41 @@ TEST_F(FillBackend, AStillPanelIsDrawnFromItsPictureUntilSomethingInItChanges) {
         }
 }
 
+// A sprite whose picture is a small mark in a wide transparent margin, over the ground: drawn upright,
+// turned a quarter and stretched, each is limited to the pixels its visible texels fall on, with the
+// same pixels as drawn whole.
+TEST_F(FillBackend, ASpriteWritesOnlyWhereItsVisibleTexelsFall) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool mark = x >= 10 && x < 22 && y >= 12 && y < 20;
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x] =
+                SDL_MapRGBA(s->format, 250, 20, 90, mark ? 200 : 0);
+        }
+    SDL_Texture* mark = backend_->CreateTexture(s);
+    SDL_FreeSurface(s);
+    auto scene = [&] {
+        Draw(opaque_, 0, 0, kSide, kSide);
+        Draw(mark, 10.3f, 12.6f, 74.3f, 76.6f);  // twice its size
+        Vertex turned[4];
+        Quad(turned, 120, 20, 184, 84);
+        std::swap(turned[1].u, turned[3].u);  // a quarter turn: texture columns run down the screen
+        std::swap(turned[1].v, turned[3].v);
+        backend_->DrawQuad(mark, turned, {});
+        Draw(mark, 20, 120, 236, 150.5f);  // stretched across
+    };
+    const std::vector<Uint8> before = Frame(false, scene);
+    const double plainFill = stats_.pixelsFilled;
+    const std::vector<Uint8> after = Frame(true, scene);
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(before == after) << "the margins write nothing that shows";
+    EXPECT_EQ(stats_.trimmed, 3);
+    // Each keeps about the mark and a texel of filter reach around it: 14 x 10 of 32 x 32 texels.
+    const double whole = 64 * 64 * 2 + 216 * 30.5;
+    EXPECT_LT(stats_.pixelsFilled - kSide * kSide, whole * 0.25);
+    EXPECT_GT(stats_.pixelsFilled - kSide * kSide, whole * 0.08);
+    EXPECT_LT(stats_.pixelsFilled, plainFill);
+    backend_->DestroyTexture(mark);
+}
+
 }  // namespace
