@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "platform/assets/asset_paths.h"
 #include "platform/core/log.h"
@@ -288,7 +289,16 @@ TTF_Font* Assets::Font(std::string_view assetPath, int pixelSize, bool bold, int
     if (!file) return nullptr;
     FontKey key{*file, pixelSize, outlinePx, synthBold};
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    TTF_Font* font = TTF_OpenFont(file->c_str(), pixelSize);
+    // The face is read from memory: FreeType reads glyphs as text is laid out, and from a file each read
+    // is a seek and a read of its own.
+    auto bytes = fontBytes_.find(*file);
+    if (bytes == fontBytes_.end()) bytes = fontBytes_.emplace(*file, ReadWholeFile(*file)).first;
+    TTF_Font* font = nullptr;
+    if (bytes->second && bytes->second->size() <= static_cast<size_t>(std::numeric_limits<int>::max()))
+        font = TTF_OpenFontRW(
+            SDL_RWFromConstMem(bytes->second->data(), static_cast<int>(bytes->second->size())), 1, pixelSize);
+    else
+        font = TTF_OpenFont(file->c_str(), pixelSize);  // gives the reason the file cannot be read
     if (!font) {
         if (failedFonts_.insert(*file).second)
             Debug::LogError("Font unreadable: " + *file + " (" + TTF_GetError() + ")");

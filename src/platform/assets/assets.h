@@ -111,6 +111,8 @@ class Assets : public EngineModule {
         }
     };
     std::map<FontKey, TTF_Font*> fonts_;
+    // Each font file's bytes, which its open faces read from for as long as they live.
+    std::map<std::string, std::optional<std::string>> fontBytes_;
     std::map<std::string, std::optional<std::string>, std::less<>> fontFiles_;
     std::set<std::string> failedFonts_;
     bool ttfStarted_ = false;
