@@ -64,16 +64,21 @@ int main(int argc, char** argv) {
     // A look at a level file keeps its progress in memory: the player's saved levels stay as they are.
     if (!game.levelFile.empty() && options.dataDir.empty()) options.memoryPrefs = true;
 
-    engine::App app(options);
+    // The game's content is registered while the window opens.
+    engine::App app(options, [&](engine::Engine& e) {
+        if (options.testScene) {
+            content::Register(e);
+            e.RegisterScene(0, {"RenderTest", nullptr, content::BuildRenderTestScene});
+            return;
+        }
+        content::RegisterGame(e, game.levelFile);
+        content::ApplyRunSettings(e, game);
+    });
     engine::Engine& e = app.engine();
     content::TouchRecorder* recorder = nullptr;
     if (options.testScene) {
-        content::Register(e);
-        e.RegisterScene(0, {"RenderTest", nullptr, content::BuildRenderTestScene});
         e.LoadSceneNow(0);
     } else {
-        content::RegisterGame(e, game.levelFile);
-        content::ApplyRunSettings(e, game);
         if (!game.levelFile.empty()) {
             Util::SavedEntries::SetCurrentMapIndex(0);
             engine::Debug::Log(

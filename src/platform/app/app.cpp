@@ -10,6 +10,7 @@
 #include <limits>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -123,6 +124,7 @@ std::string ParseAppOptions(int argc, char** argv, AppOptions& out) {
 struct App::Impl {
     std::unique_ptr<PrefsStore> prefs;
     SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;  // until the render module takes it
     bool videoStarted = false;
     bool ready = true;
     FrameStatsRecorder frameStats;
@@ -130,7 +132,8 @@ struct App::Impl {
     int switchesSeen = 0;  // scene switches already marked in the frame readout
 };
 
-App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
+App::App(AppOptions options, std::function<void(Engine&)> registerContent)
+    : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
     EngineConfig config;
     config.headless = options_.headless;
     config.seed = options_.seed;
@@ -163,14 +166,24 @@ App::App(AppOptions options) : options_(std::move(options)), impl_(std::make_uni
     if (options_.headless) {
         engine_->SetScreenSize(options_.windowWidth, options_.windowHeight);
         engine_->AddModule<RenderModule>(*engine_);
+        if (registerContent) registerContent(*engine_);
     } else {
         // Rasterised sprites are kept in the data folder, unless the run keeps away from it. The cache
         // opens before the window so that the pictures of the first screen are read while it opens.
         Assets& assets = engine_->AddModule<Assets>();
         if (!dir.empty() && (!options_.memoryPrefs || !options_.dataDir.empty()))
             assets.UseSpriteCache(dir + "/sprite-cache", config.threadedLoads);
+        // The game registers its content while the window opens, which only SDL takes part in.
+        std::thread registering;
+        if (registerContent && config.threadedLoads)
+            registering = std::thread([this, &registerContent] { registerContent(*engine_); });
         impl_->ready = OpenWindow();
-        if (!impl_->ready) engine_->AddModule<RenderModule>(*engine_);  // keeps the game's look-ups working
+        if (registering.joinable()) registering.join();
+        if (impl_->ready)
+            AttachRenderer();
+        else
+            engine_->AddModule<RenderModule>(*engine_);  // keeps the game's look-ups working
+        if (registerContent && !config.threadedLoads) registerContent(*engine_);
         // The sound device opens while the game loads.
         if (Audio* audio = engine_->module<Audio>()) audio->OpenDeviceInBackground();
         UseHostServices(*engine_);
@@ -222,11 +235,15 @@ bool App::OpenWindow() {
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) == 0) Debug::Log(std::string("Renderer: ") + info.name);
-    auto& render =
-        engine_->AddModule<RenderModule>(*engine_, std::make_unique<SdlRenderBackend>(renderer, true));
+    impl_->renderer = renderer;
+    return true;
+}
+
+void App::AttachRenderer() {
+    auto& render = engine_->AddModule<RenderModule>(
+        *engine_, std::make_unique<SdlRenderBackend>(std::exchange(impl_->renderer, nullptr), true));
     render.SetPresentFrames(true);
     UpdateScreenSize();
-    return true;
 }
 
 void App::UpdateScreenSize() {

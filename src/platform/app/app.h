@@ -45,7 +45,11 @@ std::string AppUsage();
 class App {
   public:
     // Makes the engine and its modules (input, assets, render) and, unless headless, the window.
-    explicit App(AppOptions options);
+    // `registerContent`, when given, registers the game (templates, scenes, its own modules). In a window
+    // with worker threads it runs on a thread of its own while the window opens, before the render module
+    // exists, so it must not draw or look the render module up; otherwise it runs once the window is
+    // open.
+    explicit App(AppOptions options, std::function<void(Engine&)> registerContent = nullptr);
     ~App();
 
     Engine& engine() { return *engine_; }
@@ -57,7 +61,10 @@ class App {
     int Run();
 
   private:
+    // Opens the window and its renderer; touches no part of the engine.
     bool OpenWindow();
+    // Draws into the window's renderer from now on.
+    void AttachRenderer();
     void UpdateScreenSize();
     int RunHeadless();
     int RunWindowed();
