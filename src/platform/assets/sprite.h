@@ -91,6 +91,19 @@ class SpriteImage {
     // would rasterise (or read) it first.
     bool awaitsFirstRaster();
 
+    // Main thread. Screen draws mark the picture as shown; a picture drawn only into baked layers (the
+    // ground's tiles) holds its texture no longer than the bake: the baked texture keeps its pixels.
+    void NoteShownOnScreen() { shownOnScreen_ = true; }
+    bool shownOnScreen() const { return shownOnScreen_; }
+    // After a bake drew it: frees the texture unless the screen shows the picture too. A later draw
+    // (a bake at a new size) makes it again.
+    void ReleaseBakedTexture() {
+        if (!shownOnScreen_) DropTexture();
+    }
+    // The pixel size of the last texture made, also once it is freed (0 x 0 before the first).
+    int lastTextureWidthPx() const { return lastTextureW_; }
+    int lastTextureHeightPx() const { return lastTextureH_; }
+
   private:
     SDL_Surface* MakeSurface(Vec2 scale, bool& fromCache);
     void DropTexture();
@@ -122,6 +135,8 @@ class SpriteImage {
     Vec2 neededThisFrame_{0, 0};
     Vec2 neededLastFrame_{0, 0};
     int stableFrames_ = 0;  // frames in a row whose largest need was the same
+    bool shownOnScreen_ = false;
+    int lastTextureW_ = 0, lastTextureH_ = 0;
 };
 
 struct Sprite {

@@ -311,8 +311,8 @@ SDL_Texture* SpriteImage::TextureFor(TextureFactory& factory, Vec2 neededScale, 
     if (!made) return texture_;
     DropTexture();
     texture_ = made;
-    textureW_ = w;
-    textureH_ = h;
+    textureW_ = lastTextureW_ = w;
+    textureH_ = lastTextureH_ = h;
     textureScale_ = kind_ == Kind::Bitmap
                         ? Vec2{1, 1}
                         : Vec2{static_cast<float>(w) / widthPx_, static_cast<float>(h) / heightPx_};

@@ -26,6 +26,7 @@ void RenderContext::DrawSprite(const Sprite& sprite, const Vec2 c[4], Color colo
     Vec2 needed = neededScale > 0 ? Vec2{neededScale, neededScale}
                                   : Vec2{drawnW / sprite.rect.w, drawnH / sprite.rect.h};
     SDL_Texture* texture = TextureFor(sprite, needed);
+    if (!bakes_) sprite.image->NoteShownOnScreen();
     if (!texture && assets_ && assets_->rasterBatch()) return;  // drawn once its picture is rasterised
 
     const SpriteImage& img = *sprite.image;

@@ -42,6 +42,9 @@ class RenderContext {
         targetWidth_ = w;
         targetHeight_ = h;
     }
+    // Whether this context draws into a baked layer's texture rather than onto the screen.
+    bool bakes() const { return bakes_; }
+    void SetBakes(bool on) { bakes_ = on; }
     // Counts how often render targets were lost; a baked texture from an older count is stale.
     int targetGeneration() const { return targetGeneration_; }
     void SetTargetGeneration(int g) { targetGeneration_ = g; }
@@ -79,6 +82,7 @@ class RenderContext {
     float pixelsPerUnit_ = 1;
     int targetWidth_ = 0, targetHeight_ = 0;
     int targetGeneration_ = 0;
+    bool bakes_ = false;
     Vec2 viewMin_, viewMax_;
     std::vector<Vertex> vertices_;
     std::vector<int> indices_;

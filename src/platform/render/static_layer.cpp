@@ -100,6 +100,7 @@ std::vector<size_t> DrawOrder(const std::vector<StaticLayer::Tile>& tiles) {
 RenderContext BakeContext(RenderContext& ctx, Vec2 lo, Vec2 hi, int w, int h) {
     float sx = w / std::max(hi.x - lo.x, 1e-6f), sy = h / std::max(hi.y - lo.y, 1e-6f);
     RenderContext bake(ctx.backend(), ctx.frame());
+    bake.SetBakes(true);
     bake.SetAssets(ctx.assets());
     Affine2D m;
     m.a = sx;
@@ -132,6 +133,9 @@ SDL_Texture* DrawIntoTarget(RenderContext& ctx, const std::vector<StaticLayer::T
                         t.transpose);
     }
     backend.EndTarget();
+    // The baked texture holds the tiles' pixels now: their own textures go unless the screen shows them.
+    for (const StaticLayer::Tile& t : tiles)
+        if (t.sprite.image) t.sprite.image->ReleaseBakedTexture();
     return texture;
 }
 

@@ -89,10 +89,11 @@ TEST(RasterBatch, AScenesFirstFrameShowsEveryPictureItGathered) {
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->bakeCount(), 1);
     // Rasterised at the size drawn: 20 px a unit, a 100 px picture one unit wide; the stretched tile on
-    // each axis.
+    // each axis (its texture served the bake only and is freed).
     EXPECT_FLOAT_EQ(red.image->textureScale(), 0.2f);
-    EXPECT_FLOAT_EQ(green.image->textureScaleXY().x, 0.4f);
-    EXPECT_FLOAT_EQ(green.image->textureScaleXY().y, 0.2f);
+    EXPECT_EQ(green.image->textureScale(), 0);
+    EXPECT_EQ(green.image->lastTextureWidthPx(), 40);
+    EXPECT_EQ(green.image->lastTextureHeightPx(), 20);
 
     sdl.Frame();
     EXPECT_TRUE(Near(sdl.PixelAt(60, 60), 255, 255, 0)) << "first tile, second frame";
