@@ -59,9 +59,12 @@ SdlMixerBackend::~SdlMixerBackend() {
         wake_.notify_all();
         decoder_.join();
     }
+    Mix_HaltMusic();
     Mix_HaltChannel(-1);
-    for (auto& c : clips_)
+    for (auto& c : clips_) {
+        if (c->music) Mix_FreeMusic(c->music);
         if (c->chunk) Mix_FreeChunk(c->chunk);
+    }
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -97,11 +100,37 @@ int SdlMixerBackend::LoadClip(const std::string& path, std::string& error) {
     return static_cast<int>(clips_.size()) - 1;
 }
 
-Mix_Chunk* SdlMixerBackend::Decode(const std::string& bytes, std::string& error) {
+SdlMixerBackend::Decoded SdlMixerBackend::Decode(std::string bytes, std::string& error) {
+    Decoded out;
+    auto file = std::make_unique<std::string>(std::move(bytes));
+    SDL_RWops* rw = SDL_RWFromConstMem(file->data(), static_cast<int>(file->size()));
+    if (Mix_Music* music = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr) {
+        if (Mix_MusicDuration(music) >= kStreamSeconds) {
+            out.music = music;
+            out.streamBytes = std::move(file);
+            return out;
+        }
+        Mix_FreeMusic(music);
+    }
+    out.chunk = DecodeWhole(*file, error);
+    return out;
+}
+
+Mix_Chunk* SdlMixerBackend::DecodeWhole(const std::string& bytes, std::string& error) {
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
     if (!chunk) error = std::string("could not be decoded (") + Mix_GetError() + ")";
     return chunk;
+}
+
+// Called with mutex_ held.
+void SdlMixerBackend::Finish(Clip& clip, Decoded decoded, std::string error) {
+    clip.music = decoded.music;
+    clip.streamBytes = std::move(decoded.streamBytes);
+    clip.chunk = decoded.chunk;
+    clip.error = std::move(error);
+    clip.state = Clip::State::Done;
+    decodedOne_.notify_all();
 }
 
 void SdlMixerBackend::DecoderLoop() {
@@ -116,17 +145,13 @@ void SdlMixerBackend::DecoderLoop() {
         std::string bytes = std::move(clip->bytes);
         lock.unlock();
         std::string error;
-        Mix_Chunk* chunk = Decode(bytes, error);
-        bytes = std::string();
+        Decoded decoded = Decode(std::move(bytes), error);
         lock.lock();
-        clip->chunk = chunk;
-        clip->error = std::move(error);
-        clip->state = Clip::State::Done;
-        decodedOne_.notify_all();
+        Finish(*clip, std::move(decoded), std::move(error));
     }
 }
 
-Mix_Chunk* SdlMixerBackend::Ready(Clip& clip) {
+bool SdlMixerBackend::Ready(Clip& clip) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (clip.state == Clip::State::Waiting) {
         // Not reached by the decoder yet (or there is none): decoded here, now.
@@ -134,19 +159,16 @@ Mix_Chunk* SdlMixerBackend::Ready(Clip& clip) {
         std::string bytes = std::move(clip.bytes);
         lock.unlock();
         std::string error;
-        Mix_Chunk* chunk = Decode(bytes, error);
+        Decoded decoded = Decode(std::move(bytes), error);
         lock.lock();
-        clip.chunk = chunk;
-        clip.error = std::move(error);
-        clip.state = Clip::State::Done;
-        decodedOne_.notify_all();
+        Finish(clip, std::move(decoded), std::move(error));
     }
     decodedOne_.wait(lock, [&] { return clip.state == Clip::State::Done; });
-    if (!clip.chunk && !clip.errorLogged) {
+    if (!clip.chunk && !clip.music && !clip.errorLogged) {
         clip.errorLogged = true;
         Debug::LogError("Sound clip \"" + clip.path + "\" " + clip.error + "; it will play nothing");
     }
-    return clip.chunk;
+    return clip.chunk || clip.music;
 }
 
 bool SdlMixerBackend::decoded(int clip) const {
@@ -154,9 +176,20 @@ bool SdlMixerBackend::decoded(int clip) const {
     return clip >= 0 && clip < static_cast<int>(clips_.size()) && clips_[clip]->state == Clip::State::Done;
 }
 
+bool SdlMixerBackend::streamed(int clip) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return clip >= 0 && clip < static_cast<int>(clips_.size()) && clips_[clip]->state == Clip::State::Done &&
+           clips_[clip]->music != nullptr && clips_[clip]->chunk == nullptr;
+}
+
 int SdlMixerBackend::AddChannel() {
     channelCount_ = Mix_AllocateChannels(channelCount_ + 1);
     return channelCount_ - 1;
+}
+
+void SdlMixerBackend::StopStream() {
+    Mix_HaltMusic();
+    streamChannel_ = -1;
 }
 
 void SdlMixerBackend::Play(int channel, int clip, const std::string&, bool loop, float volume) {
@@ -166,7 +199,32 @@ void SdlMixerBackend::Play(int channel, int clip, const std::string&, bool loop,
         if (clip < 0 || clip >= static_cast<int>(clips_.size())) return;
         c = clips_[clip].get();
     }
-    Mix_Chunk* chunk = Ready(*c);
+    if (!Ready(*c)) return;
+    if (channel == streamChannel_) StopStream();  // a restart, or another clip on the channel
+    if (c->music && (streamChannel_ < 0 || !Mix_PlayingMusic())) {
+        Mix_HaltChannel(channel);
+        Mix_VolumeMusic(ToMixVolume(volume));
+        if (Mix_PlayMusic(c->music, loop ? -1 : 0) == 0) {
+            streamChannel_ = channel;
+            if (paused()) Mix_PauseMusic();  // started while the app is away: held
+            return;
+        }
+        streamChannel_ = -1;
+    }
+    Mix_Chunk* chunk = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (c->music && !c->chunk) {
+            // The stream plays another channel's clip (or would not start): this one is decoded whole.
+            std::string error;
+            c->chunk = DecodeWhole(*c->streamBytes, error);
+            if (!c->chunk && !c->errorLogged) {
+                c->errorLogged = true;
+                Debug::LogError("Sound clip \"" + c->path + "\" " + error + "; it will play nothing");
+            }
+        }
+        chunk = c->chunk;
+    }
     if (!chunk) return;
     Mix_Volume(channel, ToMixVolume(volume));
     Mix_PlayChannel(channel, chunk, loop ? -1 : 0);  // halts the channel first: a restart
@@ -174,22 +232,30 @@ void SdlMixerBackend::Play(int channel, int clip, const std::string&, bool loop,
 }
 
 void SdlMixerBackend::Stop(int channel) {
+    if (channel == streamChannel_) StopStream();
     Mix_HaltChannel(channel);
 }
 
 void SdlMixerBackend::SetPaused(bool paused) {
     AudioBackend::SetPaused(paused);
-    if (paused)
+    if (paused) {
         Mix_Pause(-1);
-    else
+        Mix_PauseMusic();
+    } else {
         Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
 }
 
 void SdlMixerBackend::SetVolume(int channel, float volume) {
-    Mix_Volume(channel, ToMixVolume(volume));
+    if (channel == streamChannel_)
+        Mix_VolumeMusic(ToMixVolume(volume));
+    else
+        Mix_Volume(channel, ToMixVolume(volume));
 }
 
 bool SdlMixerBackend::IsPlaying(int channel) const {
+    if (channel == streamChannel_) return Mix_PlayingMusic() != 0;
     return Mix_Playing(channel) != 0;
 }
 

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/assets/asset_paths.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/sdl_mixer_backend.h"
 #include "platform/core/engine.h"
@@ -19,9 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writes a short mono 16-bit WAV tone (a tenth of a second at 22050 Hz).
-void WriteWav(const fs::path& path) {
-    const uint32_t rate = 22050, samples = rate / 10, dataBytes = samples * 2;
+// Writes a mono 16-bit WAV tone at 22050 Hz, a tenth of a second long unless told.
+void WriteWav(const fs::path& path, double seconds = 0.1) {
+    const uint32_t rate = 22050, samples = static_cast<uint32_t>(rate * seconds), dataBytes = samples * 2;
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
@@ -302,6 +304,61 @@ TEST(AudioDevice, ClipsAreDecodedAfterLoadingAndAnEarlyPlayIsStillHeard) {
         ASSERT_EQ(log.Lines().size(), 1u);
         EXPECT_EQ(log.Lines()[0].level, LogLevel::Error);
         EXPECT_NE(log.Lines()[0].text.find(broken), std::string::npos);
+    }
+    fs::remove_all(dir);
+}
+
+// A clip of several seconds (the music) plays from the music stream instead of being decoded whole, and
+// starts, stops and restarts on its channel as a decoded clip does. A second long clip asked for while
+// the stream plays the first is decoded whole after all, so both are heard; a short clip is decoded.
+TEST(AudioDevice, LongClipsPlayFromTheStreamAndASecondOneAtOnceIsDecoded) {
+    fs::path dir = fs::temp_directory_path() / ("streetscribe_audio_stream_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string first = (dir / "first.wav").string(), second = (dir / "second.wav").string(),
+                      beep = (dir / "beep.wav").string();
+    WriteWav(first, SdlMixerBackend::kStreamSeconds + 1);
+    WriteWav(second, SdlMixerBackend::kStreamSeconds + 1);
+    WriteWav(beep);
+    const std::optional<std::string> music = ResolveAssetPath("sounds/musicLoop", {".ogg"});
+    ASSERT_TRUE(music) << "the shipped music is missing";
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "decoder thread" : "at the first Play");
+        LogCapture log;
+        std::string error;
+        std::unique_ptr<SdlMixerBackend> device = SdlMixerBackend::Open(error, threaded);
+        ASSERT_NE(device, nullptr) << error;
+        const int a = device->LoadClip(first, error), b = device->LoadClip(second, error);
+        const int shortClip = device->LoadClip(beep, error), shipped = device->LoadClip(*music, error);
+        ASSERT_TRUE(a >= 0 && b >= 0 && shortClip >= 0 && shipped >= 0) << error;
+        const int one = device->AddChannel(), two = device->AddChannel(), three = device->AddChannel();
+
+        device->Play(one, a, first, true, 0.5f);
+        EXPECT_TRUE(device->streamed(a));
+        EXPECT_TRUE(device->IsPlaying(one));
+        device->Play(two, b, second, false, 1);
+        EXPECT_FALSE(device->streamed(b)) << "the stream was taken: the second long clip is decoded";
+        EXPECT_TRUE(device->IsPlaying(two));
+        EXPECT_TRUE(device->IsPlaying(one)) << "the stream kept playing the first";
+        device->Play(three, shortClip, beep, false, 1);
+        EXPECT_FALSE(device->streamed(shortClip));
+        EXPECT_TRUE(device->decoded(shortClip));
+
+        device->Stop(one);
+        EXPECT_FALSE(device->IsPlaying(one));
+        EXPECT_TRUE(device->IsPlaying(two));
+        // The freed stream serves the next long clip: the shipped music, on the channel that played the
+        // decoded one.
+        device->Play(two, shipped, *music, true, 1);
+        EXPECT_TRUE(device->streamed(shipped));
+        EXPECT_TRUE(device->IsPlaying(two));
+        device->Play(one, a, first, true, 1);  // the stream is busy: the first is decoded now
+        EXPECT_FALSE(device->streamed(a));
+        EXPECT_TRUE(device->IsPlaying(one));
+        EXPECT_TRUE(device->IsPlaying(two));
+        device->Stop(two);
+        EXPECT_FALSE(device->IsPlaying(two));
+        EXPECT_TRUE(device->IsPlaying(one));
+        EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
     }
     fs::remove_all(dir);
 }
