@@ -173,6 +173,9 @@ App::App(AppOptions options, std::function<void(Engine&)> registerContent)
         Assets& assets = engine_->AddModule<Assets>();
         if (!dir.empty() && (!options_.memoryPrefs || !options_.dataDir.empty()))
             assets.UseSpriteCache(dir + "/sprite-cache", config.threadedLoads);
+        // The host's services (the page's analytics in a browser) come first: the game's content only
+        // adds its own where the host gave none.
+        UseHostServices(*engine_);
         // The game registers its content while the window opens, which only SDL takes part in.
         std::thread registering;
         if (registerContent && config.threadedLoads)
@@ -186,7 +189,6 @@ App::App(AppOptions options, std::function<void(Engine&)> registerContent)
         if (registerContent && !config.threadedLoads) registerContent(*engine_);
         // The sound device opens while the game loads.
         if (Audio* audio = engine_->module<Audio>()) audio->OpenDeviceInBackground();
-        UseHostServices(*engine_);
     }
 }
 
