@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "figure.h"
 #include "level_window.h"
 #include "platform/core/component.h"
 #include "platform/core/scene_object.h"
@@ -31,14 +32,6 @@ constexpr double kFrameBudgetMs = 1000.0 / 60;
 
 double Ms(Clock::time_point since) {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
-void Figure(const char* label, double value, double floor, const char* unit) {
-    if (value <= 0 || floor <= 0) {
-        std::printf("%s: not measured\n", label);
-        return;
-    }
-    std::printf("%s: %.3f %s (floor %.3f %s, ratio %.2f)\n", label, value, unit, floor, unit, value / floor);
 }
 
 const char* KindName(engine::DrawKind k) {
@@ -176,14 +169,16 @@ int main(int argc, char** argv) {
     backend.SetKeepDrawCalls(false);
     backend.SetFillSaving(true);
 
-    Figure("driving frame, level 12 (1080x1920 window)", bench::Median(ours[1]), bench::Median(floor[1]),
-           "ms");
-    Figure("driving frame drawn as submitted, level 12 (1080x1920 window)", bench::Median(ours[0]),
-           bench::Median(floor[0]), "ms");
-    Figure("pixels written per driving frame, level 12 (1080x1920), against the frame drawn as submitted",
-           filled[1] / 1e6, filled[0] / 1e6, "Mpx");
-    Figure("pixels blended per driving frame, level 12 (1080x1920), against the frame drawn as submitted",
-           blended[1] / 1e6, blended[0] / 1e6, "Mpx");
+    bench::PrintFigure("driving frame, level 12 (1080x1920 window)", bench::Median(ours[1]),
+                       bench::Median(floor[1]), "ms");
+    bench::PrintFigure("driving frame drawn as submitted, level 12 (1080x1920 window)",
+                       bench::Median(ours[0]), bench::Median(floor[0]), "ms");
+    bench::PrintFigure(
+        "pixels written per driving frame, level 12 (1080x1920), against the frame drawn as submitted",
+        filled[1] / 1e6, filled[0] / 1e6, "Mpx");
+    bench::PrintFigure(
+        "pixels blended per driving frame, level 12 (1080x1920), against the frame drawn as submitted",
+        blended[1] / 1e6, blended[0] / 1e6, "Mpx");
     std::printf(
         "(renderer: %s; %d frames timed while all cars drove, %zu with fill saving, %d of them over "
         "16.7 ms; %d left out)\n",

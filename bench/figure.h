@@ -72,4 +72,17 @@ inline int RunAndReport(int argc, char** argv, const std::vector<Figure>& figure
     return missing == 0 ? 0 : 1;
 }
 
+// Prints one figure measured outside the benchmark library (the windowed runs) in the same form, or
+// "LABEL: not measured" with the reason when either side has no value.
+inline void PrintFigure(const std::string& label, double value, double floor, const char* unit,
+                        const char* whyMissing = nullptr) {
+    if (value <= 0 || floor <= 0) {
+        std::printf("%s: not measured%s%s%s\n", label.c_str(), whyMissing ? " (" : "",
+                    whyMissing ? whyMissing : "", whyMissing ? ")" : "");
+        return;
+    }
+    std::printf("%s: %.3f %s (floor %.3f %s, ratio %.2f)\n", label.c_str(), value, unit, floor, unit,
+                value / floor);
+}
+
 }  // namespace bench

@@ -22,6 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "figure.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,14 +38,6 @@ double Median(std::vector<double> v) {
 
 double Max(const std::vector<double>& v) {
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
-
-void Figure(const std::string& label, double value, double floor) {
-    if (value <= 0 || floor <= 0) {
-        std::printf("%s: not measured (the windowed play failed)\n", label.c_str());
-        return;
-    }
-    std::printf("%s: %.3f ms (floor %.3f ms, ratio %.2f)\n", label.c_str(), value, floor, value / floor);
 }
 
 }  // namespace
@@ -81,8 +75,10 @@ int main(int, char**) {
                         !switchMs.empty() && normalMs.size() == switchMs.size();
     const std::string what =
         "level switch frame over " + std::to_string(switchMs.size()) + " switches of levels 1-12 (1080x1920)";
-    Figure(what + ", slowest", played ? Max(switchMs) : 0, played ? Max(normalMs) : 0);
-    Figure(what + ", median", played ? Median(switchMs) : 0, played ? Median(normalMs) : 0);
+    bench::PrintFigure(what + ", slowest", played ? Max(switchMs) : 0, played ? Max(normalMs) : 0, "ms",
+                       "the windowed play failed");
+    bench::PrintFigure(what + ", median", played ? Median(switchMs) : 0, played ? Median(normalMs) : 0, "ms",
+                       "the windowed play failed");
     std::error_code ec;
     fs::remove_all(scratch, ec);
     return 0;

@@ -25,6 +25,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "figure.h"
+
 extern char** environ;
 
 namespace {
@@ -85,14 +87,6 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void Figure(const char* label, double value, double floor, const char* unit) {
-    if (value <= 0 || floor <= 0) {
-        std::printf("%s: not measured (a run failed)\n", label);
-        return;
-    }
-    std::printf("%s: %.3f %s (floor %.3f %s, ratio %.2f)\n", label, value, unit, floor, unit, value / floor);
-}
-
 std::optional<long long> FirstPresent(const fs::path& stats) {
     std::ifstream in(stats);
     nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
@@ -132,16 +126,17 @@ int main(int, char**) {
         if (b.ok) bareStart.push_back((std::atoll(b.out.c_str()) - b.spawnedNs) / 1e6);
         if (auto ms = gameStart(data)) warmStart.push_back(*ms);
     }
-    Figure("cold start to first frame of level 1 (1080x1920)", Median(coldStart), Median(bareStart), "ms");
-    Figure("second start to first frame of level 1, sprite cache warm (1080x1920)", Median(warmStart),
-           Median(bareStart), "ms");
+    bench::PrintFigure("cold start to first frame of level 1 (1080x1920)", Median(coldStart),
+                       Median(bareStart), "ms", "a run failed");
+    bench::PrintFigure("second start to first frame of level 1, sprite cache warm (1080x1920)",
+                       Median(warmStart), Median(bareStart), "ms", "a run failed");
 
     Run g = Spawn({game, "--level", "0", "--frames", std::to_string(kMemoryFrames), "--window",
                    std::string(kWidth) + "x" + kHeight, "--data-dir", (scratch / "memory").string()},
                   scratch);
     Run b = Spawn({bare, kWidth, kHeight, std::to_string(kMemoryFrames)}, scratch);
-    Figure("peak memory, 600 windowed frames (1080x1920)", g.ok ? g.maxRssKb / 1024.0 : 0,
-           b.ok ? b.maxRssKb / 1024.0 : 0, "MB");
+    bench::PrintFigure("peak memory, 600 windowed frames (1080x1920)", g.ok ? g.maxRssKb / 1024.0 : 0,
+                       b.ok ? b.maxRssKb / 1024.0 : 0, "MB", "a run failed");
     std::error_code ec;
     fs::remove_all(scratch, ec);
     return 0;
