@@ -25,6 +25,10 @@ void RegisterGame(engine::Engine& engine, const std::string& levelFile) {
     RegisterMenuScene(engine, data);
     if (!levelFile.empty()) data.maps = std::make_shared<MapInfoSO>(LoadSingleLevel(engine, levelFile));
     RegisterLevelScene(engine, data);
+    // With worker threads this runs on one of its own while the window opens: the catalogue's levels are
+    // read here, in that wait, rather than by the first scene that needs them on the main thread. A run
+    // without threads (headless, the browser) still reads them at the list's first use.
+    if (engine.config().threadedLoads && levelFile.empty()) data.maps->maps.size();
 }
 
 }  // namespace content
