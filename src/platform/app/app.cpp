@@ -63,6 +63,16 @@ bool ParseWindowSize(const std::string& s, int& w, int& h) {
            ParseWhole(s.substr(x + 1), kMinWindowSide, kMaxWindowSide, h);
 }
 
+// The game takes no typed text, so the compose table of the X input method SDL opens (the locale's,
+// thousands of lines that Xlib parses character by character: ~10 ms of the start) is never used; an
+// empty one is read in its place, unless the player named a table of their own. Set before any thread
+// starts, so that no getenv runs alongside.
+void SkipComposeTable() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    setenv("XCOMPOSEFILE", "/dev/null", /*overwrite=*/0);
+#endif
+}
+
 }  // namespace
 
 std::string AppUsage() {
@@ -134,6 +144,7 @@ struct App::Impl {
 
 App::App(AppOptions options, std::function<void(Engine&)> registerContent)
     : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
+    if (!options_.headless) SkipComposeTable();
     EngineConfig config;
     config.headless = options_.headless;
     config.seed = options_.seed;
