@@ -78,7 +78,7 @@ void SkipComposeTable() {
 std::string AppUsage() {
     return "usage: streetscribe [--headless] [--frames N] [--data-dir DIR] [--seed N]\n"
            "                    [--window WxH] [--fullscreen] [--screenshot FILE] [--test-scene]\n"
-           "                    [--frame-stats FILE]\n"
+           "                    [--frame-stats FILE] [--draw-log FILE]\n"
            "                    [--help] [--version]\n";
 }
 
@@ -114,6 +114,8 @@ std::string ParseAppOptions(int argc, char** argv, AppOptions& out) {
             if (!value(out.dataDir)) return "--data-dir needs a folder";
         } else if (a == "--frame-stats") {
             if (!value(out.frameStatsPath)) return "--frame-stats needs a file name";
+        } else if (a == "--draw-log") {
+            if (!value(out.drawLogPath)) return "--draw-log needs a file name";
         } else if (a == "--screenshot") {
             if (!value(out.screenshotPath)) return "--screenshot needs a file name";
         } else if (a == "--window") {
@@ -253,8 +255,9 @@ bool App::OpenWindow() {
 }
 
 void App::AttachRenderer() {
-    auto& render = engine_->AddModule<RenderModule>(
-        *engine_, std::make_unique<SdlRenderBackend>(std::exchange(impl_->renderer, nullptr), true));
+    auto backend = std::make_unique<SdlRenderBackend>(std::exchange(impl_->renderer, nullptr), true);
+    if (!options_.drawLogPath.empty()) backend->SetDrawLog(options_.drawLogPath);
+    auto& render = engine_->AddModule<RenderModule>(*engine_, std::move(backend));
     render.SetPresentFrames(true);
     UpdateScreenSize();
 }
@@ -313,6 +316,8 @@ int App::RunHeadless() {
     if (!options_.screenshotPath.empty())
         Debug::LogError(
             "--screenshot needs a window; run without --headless (SDL_VIDEODRIVER=offscreen works)");
+    if (!options_.drawLogPath.empty())
+        Debug::LogError("--draw-log needs a window; nothing is drawn with --headless, so no log is written");
     int frames = options_.frames >= 0 ? options_.frames : 120;
     using Clock = std::chrono::steady_clock;
     for (int i = 0; i < frames && !e.quitRequested(); ++i) {

@@ -32,6 +32,7 @@ struct AppOptions {
     std::string screenshotPath;  // save frame `frames` (default 1) as PNG and exit
     bool testScene = false;      // show the renderer's test scene instead of the game
     std::string frameStatsPath;  // write every frame's times and their summary here as JSON at exit
+    std::string drawLogPath;     // write everything the window's renderer is asked to do here
     bool help = false;
     bool version = false;
     std::vector<std::string> extra;  // flags the game parses itself

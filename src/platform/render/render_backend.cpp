@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "platform/core/log.h"
+#include "platform/render/draw_log.h"
 
 namespace engine {
 
@@ -94,6 +95,7 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, bool ownsRenderer)
 
 SdlRenderBackend::~SdlRenderBackend() {
     life_.reset();
+    drawLog_.reset();
     for (StillBox& s : stills_)
         if (s.texture) SDL_DestroyTexture(s.texture);
     if (ownsRenderer_ && renderer_) SDL_DestroyRenderer(renderer_);
@@ -473,6 +475,7 @@ void SdlRenderBackend::CaptureStills() {
             // Drawn at its own size on whole pixels: each screen pixel takes its own texel back.
             SDL_SetTextureScaleMode(still.texture, SDL_ScaleModeNearest);
             SDL_SetTextureBlendMode(still.texture, SDL_BLENDMODE_NONE);
+            if (drawLog_) drawLog_->Created(still.texture, nullptr);
             textures_[still.texture] = {SDL_BLENDMODE_NONE,
                                         std::make_shared<OpaqueTexels>(OpaqueTexels::Full(w, h)),
                                         nextGeneration_++};
@@ -482,6 +485,7 @@ void SdlRenderBackend::CaptureStills() {
         still.drawn = SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_ARGB8888, capturePixels_.data(),
                                            w * 4) == 0 &&
                       SDL_UpdateTexture(still.texture, nullptr, capturePixels_.data(), w * 4) == 0;
+        if (drawLog_ && still.drawn) drawLog_->ReadBack(still.texture, rect);
     }
 }
 
@@ -503,6 +507,9 @@ void SdlRenderBackend::SubmitBatch(SDL_Texture* texture, bool opaque, const Vert
     SDL_RenderGeometry(renderer_, texture, reinterpret_cast<const SDL_Vertex*>(vertices), vertexCount,
                        indices, indexCount);
     if (!clip.empty()) SDL_RenderSetClipRect(renderer_, nullptr);
+    if (drawLog_)
+        drawLog_->Geometry(texture, blend, clip.empty() ? nullptr : &rect,
+                           reinterpret_cast<const SDL_Vertex*>(vertices), vertexCount, indices, indexCount);
     stats_.batches += 1;
     if (keepCalls_ && !target_)
         frameCalls_.push_back({texture, blend, std::vector<Vertex>(vertices, vertices + vertexCount),
@@ -535,6 +542,7 @@ void SdlRenderBackend::SubmitFrame() {
                                ColorByte(clearColor_.b), 255);
         if (clearBoxes_.empty()) {
             SDL_RenderClear(renderer_);
+            if (drawLog_) drawLog_->Cleared();
             frameCleared_ = true;
             stats_.clears += 1;
             if (countFill_) stats_.pixelsFilled += static_cast<double>(widthPx_) * heightPx_;
@@ -546,6 +554,9 @@ void SdlRenderBackend::SubmitFrame() {
             }
             SDL_RenderFillRects(renderer_, frameClearBoxes_.data(),
                                 static_cast<int>(frameClearBoxes_.size()));
+            if (drawLog_)
+                drawLog_->ClearedBoxes(frameClearBoxes_.data(), static_cast<int>(frameClearBoxes_.size()),
+                                       SDL_BLENDMODE_NONE);
             stats_.clearBoxes += static_cast<int>(clearBoxes_.size());
         }
         clearPending_ = false;
@@ -614,6 +625,7 @@ void SdlRenderBackend::EndFrame(bool present) {
     frameCalls_.clear();
     if (countFill_) keptFill_.swap(frameFill_);
     frameFill_.clear();
+    if (drawLog_) drawLog_->FrameEnd(present);
     if (present)
         SDL_RenderPresent(renderer_);
     else
@@ -628,6 +640,7 @@ SDL_Texture* SdlRenderBackend::CreateTexture(SDL_Surface* surface) {
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    if (drawLog_) drawLog_->Created(t, surface);
     textures_[t] = {SDL_BLENDMODE_BLEND, std::make_shared<OpaqueTexels>(OpaqueTexels::FromSurface(surface)),
                     nextGeneration_++};
     return t;
@@ -658,6 +671,7 @@ void SdlRenderBackend::DestroyTexture(SDL_Texture* texture) {
         droppedCalls_ += static_cast<int>(before - calls->size());
     }
     textures_.erase(texture);
+    if (drawLog_) drawLog_->Destroyed(texture);
     SDL_DestroyTexture(texture);
 }
 
@@ -671,6 +685,7 @@ SDL_Texture* SdlRenderBackend::CreateTarget(int widthPx, int heightPx) {
         return nullptr;
     }
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    if (drawLog_) drawLog_->Created(t, nullptr);
     textures_[t] = {SDL_BLENDMODE_BLEND, nullptr, nextGeneration_++};
     SetBlendMode(t, BlendMode::Premultiplied);
     return t;
@@ -694,6 +709,7 @@ bool SdlRenderBackend::BeginTarget(SDL_Texture* target) {
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
+    if (drawLog_) drawLog_->Cleared();
     return true;
 }
 
@@ -728,6 +744,11 @@ void SdlRenderBackend::SetBlendMode(SDL_Texture* texture, BlendMode mode) {
     info.generation = nextGeneration_++;
 }
 
+void SdlRenderBackend::SetDrawLog(const std::string& path) {
+    drawLog_ = std::make_unique<DrawLog>(path, renderer_);
+    if (!drawLog_->open()) drawLog_.reset();
+}
+
 void SdlRenderBackend::OnTargetsReset() {
     for (StillBox& s : stills_) s.drawn = false;
 }
@@ -738,6 +759,7 @@ SDL_Surface* SdlRenderBackend::ReadPixels() {
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return nullptr;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return nullptr;
+    if (drawLog_) drawLog_->ReadScreen();
     if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0) {
         Debug::LogError(std::string("Could not read the frame's pixels: ") + SDL_GetError());
         SDL_FreeSurface(s);

@@ -23,6 +23,8 @@ struct SDL_Surface;
 
 namespace engine {
 
+class DrawLog;
+
 // The layout of SDL_Vertex: position, colour bytes, texture coordinate.
 struct Vertex {
     float x, y;
@@ -223,6 +225,10 @@ class SdlRenderBackend : public RenderBackend {
     const std::vector<SDL_Rect>& lastFrameClearBoxes() const { return keptClearBoxes_; }
     Color clearColor() const { return clearColor_; }
 
+    // Writes everything asked of SDL from now on to the file (see draw_log.h); logs and goes on without
+    // when it cannot be written.
+    void SetDrawLog(const std::string& path);
+
   private:
     struct TextureInfo {
         SDL_BlendMode blend = SDL_BLENDMODE_BLEND;  // how it draws when not known to be opaque
@@ -327,6 +333,7 @@ class SdlRenderBackend : public RenderBackend {
     bool keptCleared_ = false, frameCleared_ = false;
     std::vector<SDL_Rect> keptClearBoxes_, frameClearBoxes_;
     int droppedCalls_ = 0;
+    std::unique_ptr<DrawLog> drawLog_;
 };
 
 }  // namespace engine
