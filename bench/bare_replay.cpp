@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,7 +35,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bare_replay: %s: %s\n", path, error.c_str());
         return 1;
     }
-    // The game's window and renderer, as src/platform/app/app.cpp opens them.
+    // The game's window and renderer, as src/platform/app/app.cpp opens them (the X input method's
+    // compose table left unread included).
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
