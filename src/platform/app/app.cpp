@@ -182,17 +182,26 @@ App::App(AppOptions options, std::function<void(Engine&)> registerContent)
         if (registerContent) registerContent(*engine_);
     } else {
         // Rasterised sprites are kept in the data folder, unless the run keeps away from it. The cache
-        // opens before the window so that the pictures of the first screen are read while it opens.
+        // opens before the window does, so that the pictures of the first screen are read while it opens.
         Assets& assets = engine_->AddModule<Assets>();
-        if (!dir.empty() && (!options_.memoryPrefs || !options_.dataDir.empty()))
-            assets.UseSpriteCache(dir + "/sprite-cache", config.threadedLoads);
+        const bool keepSprites = !dir.empty() && (!options_.memoryPrefs || !options_.dataDir.empty());
+        auto openSpriteCache = [&assets, keepSprites, folder = dir + "/sprite-cache",
+                                threaded = config.threadedLoads] {
+            if (keepSprites) assets.UseSpriteCache(folder, threaded);
+        };
         // The host's services (the page's analytics in a browser) come first: the game's content only
         // adds its own where the host gave none.
         UseHostServices(*engine_);
-        // The game registers its content while the window opens, which only SDL takes part in.
+        // The sprite cache opens (its folder looked over) and the game registers its content on a thread
+        // of their own while the window opens, which only SDL takes part in.
         std::thread registering;
-        if (registerContent && config.threadedLoads)
-            registering = std::thread([this, &registerContent] { registerContent(*engine_); });
+        if (config.threadedLoads)
+            registering = std::thread([this, &registerContent, &openSpriteCache] {
+                openSpriteCache();
+                if (registerContent) registerContent(*engine_);
+            });
+        else
+            openSpriteCache();
         impl_->ready = OpenWindow();
         if (registering.joinable()) registering.join();
         if (impl_->ready)
