@@ -19,6 +19,7 @@
 #include "platform/app/app.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/render/draw_log_replay.h"
 #include "platform/render/render_backend.h"
 #include "platform/render/render_module.h"
 #include "progress/util/saved_entries.h"
@@ -129,17 +130,10 @@ inline void ReplayBare(SDL_Renderer* r, const RecordedFrame& f, bool present) {
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
         SDL_RenderFillRects(r, f.clearBoxes.data(), static_cast<int>(f.clearBoxes.size()));
     }
-    for (const engine::SdlRenderBackend::DrawCall& c : f.calls) {
-        if (c.texture)
-            SDL_SetTextureBlendMode(c.texture, c.blend);
-        else
-            SDL_SetRenderDrawBlendMode(r, c.blend);
-        if (c.clip.w > 0) SDL_RenderSetClipRect(r, &c.clip);
-        SDL_RenderGeometry(r, c.texture, reinterpret_cast<const SDL_Vertex*>(c.vertices.data()),
-                           static_cast<int>(c.vertices.size()), c.indices.data(),
-                           static_cast<int>(c.indices.size()));
-        if (c.clip.w > 0) SDL_RenderSetClipRect(r, nullptr);
-    }
+    for (const engine::SdlRenderBackend::DrawCall& c : f.calls)
+        engine::drawlog::DrawBare(
+            r, c.texture, c.blend, c.clip, reinterpret_cast<const SDL_Vertex*>(c.vertices.data()),
+            static_cast<int>(c.vertices.size()), c.indices.data(), static_cast<int>(c.indices.size()));
     if (present) SDL_RenderPresent(r);
 }
 

@@ -17,6 +17,19 @@
 
 namespace engine::drawlog {
 
+// One call into SDL's drawing as the backend made it, with plain SDL: its blend mode (on the texture, or
+// on the renderer for plain colour), its clip (w 0: none) and its geometry.
+inline void DrawBare(SDL_Renderer* r, SDL_Texture* texture, SDL_BlendMode blend, const SDL_Rect& clip,
+                     const SDL_Vertex* vertices, int vertexCount, const int* indices, int indexCount) {
+    if (texture)
+        SDL_SetTextureBlendMode(texture, blend);
+    else
+        SDL_SetRenderDrawBlendMode(r, blend);
+    if (clip.w > 0) SDL_RenderSetClipRect(r, &clip);
+    SDL_RenderGeometry(r, texture, vertices, vertexCount, indices, indexCount);
+    if (clip.w > 0) SDL_RenderSetClipRect(r, nullptr);
+}
+
 struct Header {
     int windowWidth = 0, windowHeight = 0;
 };
@@ -218,15 +231,8 @@ class Replay {
         for (int i : indices_)
             if (i < 0 || static_cast<uint32_t>(i) >= nv) return false;
         UseTarget(target);
-        SDL_Texture* t = TextureOf(id);
-        if (t)
-            SDL_SetTextureBlendMode(t, static_cast<SDL_BlendMode>(blend));
-        else
-            SDL_SetRenderDrawBlendMode(renderer_, static_cast<SDL_BlendMode>(blend));
-        if (clip.w > 0) SDL_RenderSetClipRect(renderer_, &clip);
-        SDL_RenderGeometry(renderer_, t, vertices_.data(), static_cast<int>(nv), indices_.data(),
-                           static_cast<int>(ni));
-        if (clip.w > 0) SDL_RenderSetClipRect(renderer_, nullptr);
+        DrawBare(renderer_, TextureOf(id), static_cast<SDL_BlendMode>(blend), clip, vertices_.data(),
+                 static_cast<int>(nv), indices_.data(), static_cast<int>(ni));
         return true;
     }
 
