@@ -11,6 +11,9 @@
 int main(int argc, char** argv) {
     const int w = argc > 1 ? std::atoi(argv[1]) : 450, h = argc > 2 ? std::atoi(argv[2]) : 800;
     const int frames = argc > 3 ? std::atoi(argv[3]) : 1;
+    // The window starts as the game's does: the X input method's compose table, which neither uses, is
+    // left unread.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return 1;
