@@ -6,6 +6,8 @@
 // replay. The pixel fill (pixels written per frame, the clear included) of the same frames drawn both
 // ways is counted separately, so that counting costs no frame time. With --fill-table it prints instead,
 // for the last of those frames drawn both ways, the pixels each draw wrote, summed by what drew them.
+// With --parts it prints instead where the game's driving frames spend their time, step by step and
+// per component type (the engine's detailed frame timing).
 //   Needs a display (make bench runs it under xvfb-run when there is none).
 #include <algorithm>
 #include <chrono>
@@ -87,11 +89,36 @@ void PrintFillTable(bench::LevelWindow& level, const char* title) {
         std::printf("  %9.1f %9.1f %5d  %s\n", r.pixels / 1e3, r.blended / 1e3, r.draws, key.c_str());
 }
 
+// Where a driving frame's time goes: each step of the frame order and every hook summed per component
+// type, as the engine's detailed frame timing notes them, averaged over frames while the cars drive.
+// Detailed timing reads the clock around every hook, so the parts show shares rather than exact costs.
+void PrintFrameParts(bench::LevelWindow& level) {
+    engine::Engine& e = level.engine();
+    e.SetFrameTiming(true);
+    std::map<std::string, double> total;
+    int frames = 0;
+    for (int i = 0; i < kTimedFrames && level.DrivingCars() == level.cars(); ++i, ++frames) {
+        e.RequestDetailedFrameTiming();
+        level.Frame();
+        for (const engine::FramePart& p : e.lastFrameParts()) total[p.name] += p.ms;
+    }
+    e.SetFrameTiming(false);
+    std::vector<std::pair<std::string, double>> sorted(total.begin(), total.end());
+    std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.second > b.second; });
+    std::printf("mean ms per driving frame over %d frames, level 12 (parts nest: they do not add up)\n",
+                frames);
+    for (auto& [name, ms] : sorted)
+        if (frames > 0) std::printf("  %8.4f  %s\n", ms / frames, name.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool fillTable = false;
-    for (int i = 1; i < argc; ++i) fillTable = fillTable || std::strcmp(argv[i], "--fill-table") == 0;
+    bool fillTable = false, parts = false;
+    for (int i = 1; i < argc; ++i) {
+        fillTable = fillTable || std::strcmp(argv[i], "--fill-table") == 0;
+        parts = parts || std::strcmp(argv[i], "--parts") == 0;
+    }
     if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
         std::printf("driving frame, level 12: not measured (no display; run under xvfb-run)\n");
         return 0;
@@ -107,6 +134,10 @@ int main(int argc, char** argv) {
     }
     engine::SdlRenderBackend& backend = level.backend();
     engine::RenderModule& render = level.render();
+    if (parts) {
+        PrintFrameParts(level);
+        return 0;
+    }
 
     // Pixel fill: each frame drawn again without presenting, as submitted and with fill saving.
     double filled[2] = {0, 0}, blended[2] = {0, 0};

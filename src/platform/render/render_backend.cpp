@@ -64,8 +64,16 @@ constexpr size_t kMaxClearBoxes = 16;
 constexpr size_t kMaxStills = 4;
 constexpr int kStillFrames = 3;
 constexpr float kStillGain = 1.2f;
+constexpr int kMaxStillWait = 16;
 // A sprite is limited to its visible texels' pixels when that leaves out more than this share of it.
 constexpr float kTrimShare = 0.1f;
+
+// The smallest box holding both (either may be empty).
+PixelBox Union(const PixelBox& a, const PixelBox& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
 
 // The corners of DrawQuad (top left, top right, bottom right, bottom left) on an upright rectangle
 // whose texture coordinates run along its sides.
@@ -117,7 +125,7 @@ void SdlRenderBackend::BeginFrame(int widthPx, int heightPx, Color clear) {
     commands_.clear();
     frameVertices_.clear();
     frameIndices_.clear();
-    frameCalls_.clear();
+    RecycleCalls(frameCalls_);
     frameFill_.clear();
     frameCleared_ = false;
     clearBoxes_.clear();
@@ -208,15 +216,20 @@ void SdlRenderBackend::DrawTriangles(SDL_Texture* texture, const Vertex* vertice
 
     Command c{texture,       0,    vertexCount, 0, indexCount, vertices[0].x, vertices[0].y, vertices[0].x,
               vertices[0].y, true, tag};
+    // One pass without branches over the vertices (a line's stroke has thousands): the bounds, and
+    // whether every vertex is at full alpha. SDL's software renderer ignores the vertex colour of a draw
+    // made without blending, so there a solid draw must be white too.
+    unsigned alpha = 255, white = 255;
     for (int i = 0; i < vertexCount; ++i) {
         const Vertex& p = vertices[i];
         c.x0 = std::min(c.x0, p.x);
         c.y0 = std::min(c.y0, p.y);
         c.x1 = std::max(c.x1, p.x);
         c.y1 = std::max(c.y1, p.y);
-        // SDL's software renderer ignores the vertex colour of a draw made without blending.
-        c.solid = c.solid && p.a == 255 && (occlusion_ || (p.r & p.g & p.b) == 255);
+        alpha &= p.a;
+        white &= p.r & p.g & p.b;
     }
+    c.solid = alpha == 255 && (occlusion_ || white == 255);
 
     if (target_) {
         // Into a render target: out as it comes, and what it covers opaque is noted for the target.
@@ -236,7 +249,7 @@ void SdlRenderBackend::DrawTriangles(SDL_Texture* texture, const Vertex* vertice
     c.firstVertex = static_cast<int>(frameVertices_.size());
     c.firstIndex = static_cast<int>(frameIndices_.size());
     frameVertices_.insert(frameVertices_.end(), vertices, vertices + vertexCount);
-    for (int i = 0; i < indexCount; ++i) frameIndices_.push_back(indices[i]);
+    frameIndices_.insert(frameIndices_.end(), indices, indices + indexCount);
     commands_.push_back(c);
 }
 
@@ -290,6 +303,11 @@ void SdlRenderBackend::ResolveFrame(bool stills) {
         if (!c.hidden && !c.stilled) {
             c.clip = TrimOf(c);
             if (!c.clip.empty()) ++stats_.trimmed;
+            if (!c.region.empty()) {
+                // A draw of a still box, in the part of it that moving draws reach into.
+                c.clip = c.clip.empty() ? c.region : c.clip.clippedTo(c.region);
+                if (c.clip.empty()) c.stilled = true;  // its visible texels lie outside that part
+            }
         }
     if (!clearPending_) return;
     // Only what no opaque draw covers is cleared; when that is much of the screen, all of it is.
@@ -303,20 +321,25 @@ void SdlRenderBackend::ResolveFrame(bool stills) {
 }
 
 void SdlRenderBackend::ResolveStills() {
+    ++resolvedFrames_;
     const PixelBox screen{0, 0, widthPx_, heightPx_};
     // The pictures are the screen's own pixels, read back where the draws put them.
     int outW = 0, outH = 0;
     if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0 || outW != widthPx_ || outH != heightPx_)
         return;
     const long long minBox = std::max<long long>(1, screen.area() / kOccluderShare);
-    auto written = [&](const Command& c) {
-        return PixelsPossiblyWritten(c.x0, c.y0, c.x1, c.y1).clippedTo(screen);
-    };
+    // The pixels each draw may write, worked out once for every box.
+    written_.resize(commands_.size());
+    for (size_t k = 0; k < commands_.size(); ++k) {
+        const Command& c = commands_[k];
+        written_[k] = c.hidden ? PixelBox{} : PixelsPossiblyWritten(c.x0, c.y0, c.x1, c.y1).clippedTo(screen);
+    }
     // The boxes of this frame's large upright draws; boxes no longer among them are let go.
     for (StillBox& s : stills_) s.seen = false;
-    for (const Command& c : commands_) {
+    for (size_t k = 0; k < commands_.size(); ++k) {
+        const Command& c = commands_[k];
         if (c.hidden || !IsUprightRect(&frameVertices_[c.firstVertex], c.vertexCount, c.indexCount)) continue;
-        const PixelBox box = written(c);
+        const PixelBox& box = written_[k];
         if (box.area() < minBox) continue;
         auto it =
             std::find_if(stills_.begin(), stills_.end(), [&](const StillBox& s) { return s.box == box; });
@@ -338,85 +361,154 @@ void SdlRenderBackend::ResolveStills() {
 
     std::vector<PixelBox> used;
     for (StillBox& still : stills_) {
-        // The box's draws: every draw that may write a pixel of it must lie wholly inside it.
-        StillBox& now = scratchStill_;
-        now.draws.clear();
-        now.vertices.clear();
-        now.indices.clear();
+        // The box's draws: those whose pixels all lie inside it. A draw that reaches in from outside (a
+        // car crossing under a panel) leaves the picture good everywhere but where it reaches: that part
+        // of the box, `moving`, is drawn as usual and the rest from the picture.
         stillInside_.clear();
-        bool straddles = std::any_of(used.begin(), used.end(),
-                                     [&](const PixelBox& u) { return !u.clippedTo(still.box).empty(); });
+        PixelBox moving{};
+        const bool blocked = std::any_of(used.begin(), used.end(),
+                                         [&](const PixelBox& u) { return !u.clippedTo(still.box).empty(); });
         double area = 0;
-        for (size_t k = 0; k < commands_.size() && !straddles; ++k) {
-            const Command& c = commands_[k];
-            if (c.hidden) continue;
-            const PixelBox w = written(c);
-            if (w.clippedTo(still.box).empty()) continue;
+        for (size_t k = 0; k < commands_.size() && !blocked; ++k) {
+            const PixelBox& w = written_[k];
+            const PixelBox part = w.clippedTo(still.box);
+            if (commands_[k].hidden || part.empty()) continue;
             if (!still.box.contains(w)) {
-                straddles = true;
-                break;
+                moving = Union(moving, part);
+                continue;
             }
             stillInside_.push_back(k);
-            now.draws.push_back({c.texture, GenerationOf(c.texture), c.opaque, c.vertexCount, c.indexCount});
-            now.vertices.insert(now.vertices.end(), frameVertices_.begin() + c.firstVertex,
-                                frameVertices_.begin() + c.firstVertex + c.vertexCount);
-            now.indices.insert(now.indices.end(), frameIndices_.begin() + c.firstIndex,
-                               frameIndices_.begin() + c.firstIndex + c.indexCount);
             area += static_cast<double>(w.area());
         }
-        if (straddles || now.draws.empty()) {
+        // A box whose draws write its pixels only about once is not worth a picture, nor comparing.
+        if (blocked || stillInside_.empty() || area < kStillGain * static_cast<double>(still.box.area())) {
+            still.misses = 0;
             still.sameFrames = 0;
             still.draws.clear();
+            still.vertices.clear();
+            still.indices.clear();
             still.drawn = false;
             continue;
         }
-        const bool same = now.draws == still.draws && now.indices == still.indices &&
-                          now.vertices == still.vertices && still.clear == clearColor_;
+        // A box whose draws came different at its last checks (the ground under driving cars) is
+        // checked less and less often, up to every kMaxStillWait frames: comparing and keeping its
+        // draws each frame would cost more than its picture could save.
+        if (still.misses >= 2 && resolvedFrames_ < still.nextCheck) continue;
+        // The draws compared in place with the ones the box had at its last check.
+        bool same = still.clear == clearColor_ && stillInside_.size() == still.draws.size();
+        size_t nv = 0, ni = 0;
+        for (size_t d = 0; d < stillInside_.size() && same; ++d) {
+            const Command& c = commands_[stillInside_[d]];
+            const Vertex* v = &frameVertices_[c.firstVertex];
+            const int* idx = &frameIndices_[c.firstIndex];
+            same =
+                still.draws[d] ==
+                    StillDraw{c.texture, GenerationOf(c.texture), c.opaque, c.vertexCount, c.indexCount} &&
+                std::equal(v, v + c.vertexCount, still.vertices.begin() + static_cast<std::ptrdiff_t>(nv)) &&
+                std::equal(idx, idx + c.indexCount, still.indices.begin() + static_cast<std::ptrdiff_t>(ni));
+            nv += c.vertexCount;
+            ni += c.indexCount;
+        }
         if (same) {
             ++still.sameFrames;
+            still.misses = 0;
         } else {
-            std::swap(still.draws, now.draws);
-            std::swap(still.vertices, now.vertices);
-            std::swap(still.indices, now.indices);
+            ++still.misses;
+            still.nextCheck = resolvedFrames_ + std::min(1 << std::min(still.misses, 16), kMaxStillWait);
+            still.draws.clear();
+            still.vertices.clear();
+            still.indices.clear();
+            for (size_t k : stillInside_) {
+                const Command& c = commands_[k];
+                still.draws.push_back(
+                    {c.texture, GenerationOf(c.texture), c.opaque, c.vertexCount, c.indexCount});
+                still.vertices.insert(still.vertices.end(), frameVertices_.begin() + c.firstVertex,
+                                      frameVertices_.begin() + c.firstVertex + c.vertexCount);
+                still.indices.insert(still.indices.end(), frameIndices_.begin() + c.firstIndex,
+                                     frameIndices_.begin() + c.firstIndex + c.indexCount);
+            }
             still.clear = clearColor_;
             still.sameFrames = 0;
             still.drawn = false;
         }
-        if (still.sameFrames < kStillFrames || area < kStillGain * static_cast<double>(still.box.area()))
-            continue;
-        if (!still.drawn) {
-            // This frame draws the box as usual and keeps its pixels once drawn.
+        if (still.sameFrames < kStillFrames) continue;
+        if (!still.drawn || (!still.stale.empty() && moving.empty())) {
+            // This frame draws the box as usual and keeps its pixels once drawn. Pixels that draws
+            // reaching in wrote are not the box's own: they go on being drawn as usual, until a frame
+            // with nothing reaching in keeps a clean picture.
             still.capture = true;
+            still.captureStale = moving;
             continue;
         }
-        // The picture stands in for the draws; no other draw touches its pixels, so where it goes in
-        // the order does not matter.
+        moving = Union(moving, still.stale);
+        // Mostly under moving draws: the box is drawn as usual this frame, and its picture kept for later.
+        if (moving.area() * 2 > still.box.area()) continue;
+
+        // The picture stands in for the draws, around the moving part; no other draw touches those
+        // pixels, so where it goes in the order does not matter. In the moving part the box's draws go
+        // on, limited to it, under and over the draws that reach in, as they came.
         const PixelBox& b = still.box;
-        const float x0 = static_cast<float>(b.x0), y0 = static_cast<float>(b.y0),
-                    x1 = static_cast<float>(b.x1), y1 = static_cast<float>(b.y1);
-        Command quad{still.texture,
-                     static_cast<int>(frameVertices_.size()),
-                     4,
-                     static_cast<int>(frameIndices_.size()),
-                     6,
-                     x0,
-                     y0,
-                     x1,
-                     y1,
-                     true,
-                     {DrawKind::Static, nullptr, this}};
-        quad.opaque = true;
-        const Vertex corners[4] = {{x0, y0, 255, 255, 255, 255, 0, 0},
-                                   {x1, y0, 255, 255, 255, 255, 1, 0},
-                                   {x1, y1, 255, 255, 255, 255, 1, 1},
-                                   {x0, y1, 255, 255, 255, 255, 0, 1}};
-        frameVertices_.insert(frameVertices_.end(), corners, corners + 4);
-        for (int i : {0, 1, 2, 0, 2, 3}) frameIndices_.push_back(i);
-        for (size_t k : stillInside_) commands_[k].stilled = true;
-        commands_[stillInside_.front()] = quad;
+        PixelBox pieces[4];
+        int pieceCount = 0;
+        if (moving.empty()) {
+            pieces[pieceCount++] = b;
+        } else {
+            const PixelBox around[4] = {{b.x0, b.y0, b.x1, moving.y0},
+                                        {b.x0, moving.y1, b.x1, b.y1},
+                                        {b.x0, moving.y0, moving.x0, moving.y1},
+                                        {moving.x1, moving.y0, b.x1, moving.y1}};
+            for (const PixelBox& p : around)
+                if (!p.empty()) pieces[pieceCount++] = p;
+        }
+        const float bw = static_cast<float>(b.x1 - b.x0), bh = static_cast<float>(b.y1 - b.y0);
+        Command picture{still.texture,
+                        static_cast<int>(frameVertices_.size()),
+                        4 * pieceCount,
+                        static_cast<int>(frameIndices_.size()),
+                        6 * pieceCount,
+                        static_cast<float>(b.x0),
+                        static_cast<float>(b.y0),
+                        static_cast<float>(b.x1),
+                        static_cast<float>(b.y1),
+                        true,
+                        {DrawKind::Static, nullptr, this}};
+        picture.opaque = true;
+        for (int i = 0; i < pieceCount; ++i) {
+            const PixelBox& p = pieces[i];
+            const float x0 = static_cast<float>(p.x0), y0 = static_cast<float>(p.y0),
+                        x1 = static_cast<float>(p.x1), y1 = static_cast<float>(p.y1);
+            // Each screen pixel takes its own texel of the picture.
+            const float u0 = (x0 - b.x0) / bw, u1 = (x1 - b.x0) / bw, v0 = (y0 - b.y0) / bh,
+                        v1 = (y1 - b.y0) / bh;
+            const Vertex corners[4] = {{x0, y0, 255, 255, 255, 255, u0, v0},
+                                       {x1, y0, 255, 255, 255, 255, u1, v0},
+                                       {x1, y1, 255, 255, 255, 255, u1, v1},
+                                       {x0, y1, 255, 255, 255, 255, u0, v1}};
+            frameVertices_.insert(frameVertices_.end(), corners, corners + 4);
+            for (int k : {0, 1, 2, 0, 2, 3}) frameIndices_.push_back(4 * i + k);
+            occluders_.push_back(p);
+        }
+        // The picture takes the place of the first draw it stands in for (or comes last when every
+        // draw of the box reaches into the moving part).
+        size_t slot = commands_.size();
+        int stilled = 0;
+        for (size_t k : stillInside_) {
+            if (!moving.empty() && !written_[k].clippedTo(moving).empty()) {
+                commands_[k].region = moving;
+                continue;
+            }
+            commands_[k].stilled = true;
+            ++stilled;
+            if (slot == commands_.size()) slot = k;
+        }
+        if (slot == commands_.size()) {
+            commands_.push_back(picture);
+            written_.push_back(b);
+        } else {
+            commands_[slot] = picture;
+        }
         stats_.stillBoxes += 1;
-        stats_.stillDraws += static_cast<int>(stillInside_.size());
-        occluders_.push_back(b);
+        stats_.stillDraws += stilled;
         used.push_back(b);
     }
 }
@@ -486,6 +578,7 @@ void SdlRenderBackend::CaptureStills() {
                                            w * 4) == 0 &&
                       SDL_UpdateTexture(still.texture, nullptr, capturePixels_.data(), w * 4) == 0;
         if (drawLog_ && still.drawn) drawLog_->ReadBack(still.texture, rect);
+        still.stale = still.captureStale;
     }
 }
 
@@ -511,10 +604,25 @@ void SdlRenderBackend::SubmitBatch(SDL_Texture* texture, bool opaque, const Vert
         drawLog_->Geometry(texture, blend, clip.empty() ? nullptr : &rect,
                            reinterpret_cast<const SDL_Vertex*>(vertices), vertexCount, indices, indexCount);
     stats_.batches += 1;
-    if (keepCalls_ && !target_)
-        frameCalls_.push_back({texture, blend, std::vector<Vertex>(vertices, vertices + vertexCount),
-                               std::vector<int>(indices, indices + indexCount),
-                               clip.empty() ? SDL_Rect{0, 0, 0, 0} : rect});
+    if (keepCalls_ && !target_) {
+        // Into the arrays of a call kept before: keeping a frame's calls allocates nothing once warm.
+        DrawCall call;
+        if (!spareCalls_.empty()) {
+            call = std::move(spareCalls_.back());
+            spareCalls_.pop_back();
+        }
+        call.texture = texture;
+        call.blend = blend;
+        call.vertices.assign(vertices, vertices + vertexCount);
+        call.indices.assign(indices, indices + indexCount);
+        call.clip = clip.empty() ? SDL_Rect{0, 0, 0, 0} : rect;
+        frameCalls_.push_back(std::move(call));
+    }
+}
+
+void SdlRenderBackend::RecycleCalls(std::vector<DrawCall>& calls) {
+    for (DrawCall& c : calls) spareCalls_.push_back(std::move(c));
+    calls.clear();
 }
 
 void SdlRenderBackend::CountFill(const Command& c) {
@@ -571,24 +679,33 @@ void SdlRenderBackend::SubmitFrame() {
             ++k;
             continue;
         }
-        scratchIndices_.clear();
         size_t end = k;
         while (end < commands_.size() && !commands_[end].hidden && !commands_[end].stilled &&
                commands_[end].texture == first.texture && commands_[end].opaque == first.opaque &&
                commands_[end].clip == first.clip &&
                commands_[end].firstVertex + commands_[end].vertexCount - first.firstVertex <= 65536) {
             const Command& c = commands_[end];
-            const int shift = c.firstVertex - first.firstVertex;
-            for (int i = 0; i < c.indexCount; ++i)
-                scratchIndices_.push_back(frameIndices_[c.firstIndex + i] + shift);
             if (c.opaque) ++stats_.opaqueDraws;
             if (countFill_) CountFill(c);
             ++end;
         }
         const Command& last = commands_[end - 1];
+        const int* indices = &frameIndices_[first.firstIndex];
+        int indexCount = first.indexCount;
+        if (end > k + 1) {
+            // Each draw's indices count from its own first vertex: shifted to count from the run's.
+            scratchIndices_.clear();
+            for (size_t j = k; j < end; ++j) {
+                const Command& c = commands_[j];
+                const int shift = c.firstVertex - first.firstVertex;
+                const int* from = &frameIndices_[c.firstIndex];
+                for (int i = 0; i < c.indexCount; ++i) scratchIndices_.push_back(from[i] + shift);
+            }
+            indices = scratchIndices_.data();
+            indexCount = static_cast<int>(scratchIndices_.size());
+        }
         SubmitBatch(first.texture, first.opaque, &frameVertices_[first.firstVertex],
-                    last.firstVertex + last.vertexCount - first.firstVertex, scratchIndices_.data(),
-                    static_cast<int>(scratchIndices_.size()), first.clip);
+                    last.firstVertex + last.vertexCount - first.firstVertex, indices, indexCount, first.clip);
         k = end;
     }
     commands_.clear();
@@ -622,7 +739,7 @@ void SdlRenderBackend::EndFrame(bool present) {
     keptClearBoxes_.swap(frameClearBoxes_);
     frameClearBoxes_.clear();
     if (keepCalls_) keptCalls_.swap(frameCalls_);
-    frameCalls_.clear();
+    RecycleCalls(frameCalls_);
     if (countFill_) keptFill_.swap(frameFill_);
     frameFill_.clear();
     if (drawLog_) drawLog_->FrameEnd(present);

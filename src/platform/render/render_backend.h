@@ -250,6 +250,9 @@ class SdlRenderBackend : public RenderBackend {
         // When not empty, the draw is limited to these pixels: outside them it writes only fully
         // transparent texels (a sprite's empty margins).
         PixelBox clip{};
+        // When not empty, the draw is limited to these pixels: a still box's draw where moving draws
+        // reach into the box (the rest of the box comes from its picture).
+        PixelBox region{};
     };
     // One draw inside a still box, as compared from frame to frame.
     struct StillDraw {
@@ -272,6 +275,13 @@ class SdlRenderBackend : public RenderBackend {
         SDL_Texture* texture = nullptr;
         bool capture = false;  // the frame drew the box as usual: its pixels are to be kept
         bool drawn = false;    // the texture holds the pixels of these draws
+        // The part of the picture that draws reaching in from outside wrote (not the box's own pixels),
+        // and the part they reach in the frame being captured.
+        PixelBox stale, captureStale;
+        // How many checks in a row found the draws changed, and the frame (of resolvedFrames_) of the
+        // next check once they keep changing.
+        int misses = 0;
+        uint64_t nextCheck = 0;
     };
     // Whether a draw writes only opaque pixels, and the box of pixels it surely writes opaque.
     struct Opacity {
@@ -300,8 +310,9 @@ class SdlRenderBackend : public RenderBackend {
     std::unordered_map<SDL_Texture*, TextureInfo> textures_;
     uint64_t nextGeneration_ = 1;
     std::vector<StillBox> stills_;
-    StillBox scratchStill_;
+    uint64_t resolvedFrames_ = 0;  // screen frames whose still boxes were worked out
     std::vector<size_t> stillInside_;
+    std::vector<PixelBox> written_;  // per draw of the frame being resolved: the pixels it may write
     std::vector<uint32_t> capturePixels_;
     bool fillSaving_ = true;
     bool occlusion_ = true;  // whether draws may hide others and the clear (not on SDL's software renderer)
@@ -330,6 +341,8 @@ class SdlRenderBackend : public RenderBackend {
 
     bool keepCalls_ = false;
     std::vector<DrawCall> keptCalls_, frameCalls_;
+    std::vector<DrawCall> spareCalls_;  // calls no longer kept, whose arrays the next ones reuse
+    void RecycleCalls(std::vector<DrawCall>& calls);
     bool keptCleared_ = false, frameCleared_ = false;
     std::vector<SDL_Rect> keptClearBoxes_, frameClearBoxes_;
     int droppedCalls_ = 0;

@@ -298,21 +298,26 @@ TEST_F(FillBackend, AnEdgeTexelThatTheFilterReadsKeepsTheDrawBlended) {
 
 // A translucent panel with two buttons over the clear, below a ground on which a car moves every frame:
 // once the panel's draws have come the same for a few frames, its box is drawn from the picture kept of
-// it, and any change inside it (a button moved, the car driving in under it) draws it as usual again
-// at once. Every frame has the pixels of the same frame drawn as submitted.
-TEST_F(FillBackend, AStillPanelIsDrawnFromItsPictureUntilSomethingInItChanges) {
+// it, and any change inside it (a button moved) draws it as usual again at once. A car reaching in
+// under the panel leaves the picture good around it: only the part of the box the car reaches is drawn
+// as usual (with the panel and the button there), even when the car was there as the picture was
+// kept; once the car has gone, one frame drawn as usual keeps a clean picture. Every frame has the
+// pixels of the same frame drawn as submitted.
+TEST_F(FillBackend, AStillPanelIsDrawnFromItsPictureAroundWhatReachesIntoIt) {
     struct Step {
         const char* what;
         int frames;
         float buttonX, carY;
-        bool fromPicture;  // in the step's last frame
+        int stilled;  // draws the picture stood in for in the step's last frame (0: drawn as usual)
     } steps[] = {
-        {"the first frames of the panel", 4, 16, 40, false},
-        {"the panel unchanged for a few frames", 1, 16, 40, true},
-        {"a button moved", 1, 24, 40, false},
-        {"unchanged again for a while", 6, 24, 40, true},
-        {"the car half under the panel", 1, 24, 176, false},
-        {"the car back on the ground for a while", 6, 24, 40, true},
+        {"the first frames of the panel, the car half under it", 4, 16, 176, 0},
+        {"kept with the car under it: the picture around where it is and was", 1, 16, 164, 1},
+        {"the car gone: a clean picture kept", 1, 16, 40, 0},
+        {"the clean picture", 1, 16, 40, 3},
+        {"a button moved", 1, 24, 40, 0},
+        {"unchanged again for a while", 6, 24, 40, 3},
+        {"the car half under the panel", 1, 24, 176, 1},
+        {"the car back on the ground for a while", 6, 24, 40, 3},
     };
     int frame = 0;
     for (const Step& step : steps)
@@ -331,12 +336,17 @@ TEST_F(FillBackend, AStillPanelIsDrawnFromItsPictureUntilSomethingInItChanges) {
             const std::vector<Uint8> before = Frame(false, scene);
             ASSERT_FALSE(before.empty());
             EXPECT_TRUE(before == after) << step.what << ": the frame must look the same";
-            EXPECT_EQ(saved.stillBoxes, step.fromPicture ? 1 : 0) << step.what;
-            if (!step.fromPicture) continue;
-            EXPECT_EQ(saved.stillDraws, 3) << step.what << ": the panel and its buttons";
-            EXPECT_EQ(saved.clears + saved.clearBoxes, 0)
-                << step.what << ": the ground and the picture cover all";
-            EXPECT_LT(saved.pixelsFilled, kSide * kSide + 32 * 32 + 1) << step.what;
+            EXPECT_EQ(saved.stillBoxes, step.stilled > 0 ? 1 : 0) << step.what;
+            EXPECT_EQ(saved.stillDraws, step.stilled) << step.what;
+            if (step.stilled == 3) {
+                EXPECT_EQ(saved.clears + saved.clearBoxes, 0)
+                    << step.what << ": the ground and the picture cover all";
+                EXPECT_LT(saved.pixelsFilled, kSide * kSide + 32 * 32 + 1) << step.what;
+            } else if (step.stilled > 0) {
+                // Beyond the screen's pixels and the car's, only the part of the box the car reaches
+                // (with a pixel to spare around it) is written again.
+                EXPECT_LT(saved.pixelsFilled, kSide * kSide + 32 * 32 + 3 * 36 * 20) << step.what;
+            }
         }
 }
 
