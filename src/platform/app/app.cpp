@@ -154,6 +154,8 @@ App::App(AppOptions options, std::function<void(Engine&)> registerContent)
     engine_ = std::make_unique<Engine>(config);
     // The readout lists where the frames at a scene switch spent their time.
     engine_->SetFrameTiming(!options_.frameStatsPath.empty());
+    if (const char* every = std::getenv("STREETSCRIBE_FRAME_DETAIL"); every && *every == '1')
+        engine_->SetDetailedFrameTimingEveryFrame(true);
 
     impl_->prefs = std::make_unique<PrefsStore>();
     std::string dir = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
@@ -308,6 +310,7 @@ void App::RecordFrame(long long frame, double totalMs, double tickMs) {
     f.totalMs = totalMs;
     impl_->frameStats.Record(f);
     impl_->frameStats.NoteFrameParts(frame, engine_->lastFrameParts());
+    impl_->frameStats.NoteSlowFrame(frame, totalMs, engine_->lastFrameParts());
     if (engine_->sceneSwitchCount() != impl_->switchesSeen) {
         impl_->switchesSeen = engine_->sceneSwitchCount();
         impl_->frameStats.MarkSwitch(frame, engine_->activeScene().name(), engine_->lastFrameParts());

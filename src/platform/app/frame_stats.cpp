@@ -22,6 +22,10 @@ void FrameStatsRecorder::NoteFrameParts(long long frame, const std::vector<Frame
     if (frame == s.frame + kSteadyFrameOffset) s.steadyFrameParts = parts;
 }
 
+void FrameStatsRecorder::NoteSlowFrame(long long frame, double totalMs, const std::vector<FramePart>& parts) {
+    if (totalMs > kFrameBudgetMs && !parts.empty()) slowFrames_.push_back({frame, parts});
+}
+
 double FrameStatsRecorder::TotalPercentile(double percent) const {
     if (frames_.empty()) return 0;
     std::vector<double> totals;
@@ -80,6 +84,10 @@ std::string FrameStatsRecorder::ToJson() const {
         switches.push_back(std::move(entry));
     }
     o["switches"] = std::move(switches);
+    nlohmann::ordered_json slow = nlohmann::ordered_json::array();
+    for (const SlowFrame& f : slowFrames_)
+        slow.push_back({{"frame", f.frame}, {"parts", partsJson(f.parts)}});
+    o["slowFrames"] = std::move(slow);
     o["summary"] = {{"count", frames_.size()},
                     {"p50Ms", round3(TotalPercentile(50))},
                     {"p90Ms", round3(TotalPercentile(90))},

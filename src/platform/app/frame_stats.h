@@ -41,6 +41,8 @@ class FrameStatsRecorder {
     }
     // The parts of frame `frame`, kept when it is the first or the steady frame of the last switch.
     void NoteFrameParts(long long frame, const std::vector<FramePart>& parts);
+    // Keeps the parts of a frame over the budget, so that a readout says where a hitch outside a switch went.
+    void NoteSlowFrame(long long frame, double totalMs, const std::vector<FramePart>& parts);
     // Whether the frame after `frame` is the steady frame of the last switch.
     bool SteadyFrameNext(long long frame) const {
         return !switches_.empty() && switches_.back().frame + kSteadyFrameOffset == frame + 1;
@@ -68,6 +70,11 @@ class FrameStatsRecorder {
   private:
     std::vector<Frame> frames_;
     std::vector<Switch> switches_;
+    struct SlowFrame {
+        long long frame = 0;
+        std::vector<FramePart> parts;
+    };
+    std::vector<SlowFrame> slowFrames_;
     int64_t firstPresentNs_ = 0;
 };
 

@@ -54,7 +54,7 @@ void Engine::Tick(float dtSec) {
     clock_.unscaledTime_ += dt;
     clock_.deltaTime_ = dt * clock_.timeScale_;
     clock_.time_ += clock_.deltaTime_;
-    detailTiming_ = detailNextFrame_;
+    detailTiming_ = detailNextFrame_ || detailEveryFrame_;
     detailNextFrame_ = false;
     parts_.clear();
     partIndex_.clear();
@@ -462,6 +462,8 @@ void Engine::LoadSceneNow(int buildIndex) {
     for (auto& op : asyncLoads_) {
         op->cancelled_ = true;
         op->steps_.clear();
+        op->stepNames_.clear();
+        op->nextStep_ = 0;
         op->kept_.clear();
         if (!op->prepared()) retiredLoads_.push_back(op);
     }
@@ -484,7 +486,7 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
     return op;
 }
 
-void AsyncOperation::RunSteps(double budgetMs, int maxSteps) {
+void AsyncOperation::RunSteps(double budgetMs, int maxSteps, Engine* timing) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const bool mustFinish = budgetMs < 0 && maxSteps < 0;
@@ -496,7 +498,14 @@ void AsyncOperation::RunSteps(double budgetMs, int maxSteps) {
             break;
         auto step = std::move(steps_[nextStep_]);
         ++ran;
-        if (step && !step(mustFinish) && !mustFinish) {
+        const auto stepStart = Clock::now();
+        const bool through = !step || step(mustFinish) || mustFinish;
+        if (timing && timing->frameTiming() && nextStep_ < stepNames_.size() &&
+            !stepNames_[nextStep_].empty())
+            timing->NoteFramePart(
+                "prepare: " + stepNames_[nextStep_],
+                std::chrono::duration<double, std::milli>(Clock::now() - stepStart).count());
+        if (!through) {
             steps_[nextStep_] = std::move(step);  // not through yet: again next frame, first in line
             break;
         }
@@ -504,6 +513,7 @@ void AsyncOperation::RunSteps(double budgetMs, int maxSteps) {
     }
     if (nextStep_ == steps_.size()) {
         steps_.clear();
+        stepNames_.clear();
         nextStep_ = 0;
     }
 }
@@ -515,9 +525,9 @@ void Engine::RunPreparationSteps() {
         std::shared_ptr<AsyncOperation> op = asyncLoads_[i];  // a step may start another load
         if (op->cancelled_ || op->done_ || op->pendingMainThreadSteps() == 0) continue;
         if (config_.headless)
-            op->RunSteps(-1, 1);
+            op->RunSteps(-1, 1, this);
         else
-            op->RunSteps(config_.preparationBudgetMs, -1);
+            op->RunSteps(config_.preparationBudgetMs, -1, this);
     }
 }
 
@@ -548,6 +558,8 @@ void Engine::SwitchSceneIfDue() {
     for (auto& op : asyncLoads_)
         if (op != released) {
             op->steps_.clear();
+            op->stepNames_.clear();
+            op->nextStep_ = 0;
             op->kept_.clear();
         }
     asyncLoads_.clear();
@@ -557,7 +569,7 @@ void Engine::SwitchSceneIfDue() {
         // What the frames before did not get to: correct first, so it runs now.
         const auto start = std::chrono::steady_clock::now();
         const size_t left = released->pendingMainThreadSteps();
-        released->RunSteps(-1, -1);
+        released->RunSteps(-1, -1, this);
         released->done_ = true;
         if (left > 0) NoteFramePart("switch: preparation left over", MsSince(start));
     }

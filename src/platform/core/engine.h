@@ -47,16 +47,21 @@ class AsyncOperation {
     // Main-thread work that readies the scene before it switches in (textures uploaded, layers baked):
     // while the load is held back the engine runs a few steps each frame, within a time budget, and
     // whatever is left runs at the switch, before the scene is built. A cancelled load drops its steps.
-    void AddMainThreadStep(std::function<void()> step) {
+    // `name` names the step's part in a frame readout ("prepare: <name>").
+    void AddMainThreadStep(std::function<void()> step, std::string name = {}) {
         steps_.push_back([step = std::move(step)](bool) {
             if (step) step();
             return true;
         });
+        stepNames_.push_back(std::move(name));
     }
     // A step that waits on background work (a decode on a worker thread): it returns false to be run
     // again on the next frame, and the steps behind it wait too. With mustFinish (at the switch) it
     // finishes, waiting for the work if it has to.
-    void AddResumableStep(std::function<bool(bool mustFinish)> step) { steps_.push_back(std::move(step)); }
+    void AddResumableStep(std::function<bool(bool mustFinish)> step, std::string name = {}) {
+        steps_.push_back(std::move(step));
+        stepNames_.push_back(std::move(name));
+    }
     size_t pendingMainThreadSteps() const { return steps_.size() - nextStep_; }
     // Holds what the steps made for the scene to find in a cache (text textures a label will ask for)
     // until the scene has switched in or the load is cancelled, however long the player waits.
@@ -65,14 +70,16 @@ class AsyncOperation {
   private:
     friend class Engine;
     bool prepared() const { return prepare_.done(); }
-    // Runs steps until the budget is spent (at least one); a negative budget runs them all.
-    void RunSteps(double budgetMs, int maxSteps);
+    // Runs steps until the budget is spent (at least one); a negative budget runs them all. With
+    // `timing`, each named step's time is noted as a frame part.
+    void RunSteps(double budgetMs, int maxSteps, Engine* timing = nullptr);
     int buildIndex_ = -1;
     BackgroundJob prepare_;
     bool allow_ = true;
     bool done_ = false;
     bool cancelled_ = false;
     std::vector<std::function<bool(bool)>> steps_;
+    std::vector<std::string> stepNames_;
     size_t nextStep_ = 0;
     std::vector<std::shared_ptr<void>> kept_;
 };
@@ -202,6 +209,8 @@ class Engine {
     bool detailedFrameTiming() const { return frameTiming_ && detailTiming_; }
     // Times the next frame in detail too (a steady frame to hold the frames at a switch against).
     void RequestDetailedFrameTiming() { detailNextFrame_ = true; }
+    // Times every frame in detail (to find where a hitch away from a switch goes; it slows each frame).
+    void SetDetailedFrameTimingEveryFrame(bool on) { detailEveryFrame_ = on; }
     // Adds `ms` to this frame's part of that name (made when new).
     void NoteFramePart(std::string_view name, double ms);
     // The parts of the last finished frame, in the order first noted.
@@ -278,6 +287,7 @@ class Engine {
     bool frameTiming_ = false;
     bool detailTiming_ = false;     // this frame's hooks are timed one by one
     bool detailNextFrame_ = false;  // a scene switched in: its first frame is timed in detail
+    bool detailEveryFrame_ = false;
     std::vector<FramePart> parts_;
     std::vector<FramePart> lastParts_;
     std::unordered_map<std::string, size_t> partIndex_;

@@ -68,4 +68,17 @@ TEST(FrameStats, SwitchesListWhereTheirFramesTimeWentSlowestFirst) {
     EXPECT_DOUBLE_EQ(s["steadyFrameParts"][0]["ms"].get<double>(), 0.5);
 }
 
+// A frame over the budget keeps where its time went, anywhere in the run; a frame within it does not.
+TEST(FrameStats, SlowFramesKeepTheirPartsSlowestFirst) {
+    engine::FrameStatsRecorder r;
+    r.NoteSlowFrame(10, 16.6, {{"render", 9, 1}});
+    r.NoteSlowFrame(11, 30, {{"render", 4, 1}, {"routines", 20, 1}});
+    r.NoteSlowFrame(12, 40, {});  // nothing was timed
+    nlohmann::json slow = nlohmann::json::parse(r.ToJson())["slowFrames"];
+    ASSERT_EQ(slow.size(), 1u);
+    EXPECT_EQ(slow[0]["frame"], 11);
+    EXPECT_EQ(slow[0]["parts"][0]["part"], "routines");
+    EXPECT_EQ(slow[0]["parts"].size(), 2u);
+}
+
 }  // namespace

@@ -407,6 +407,28 @@ TEST(FrameTiming, StepsEveryFrameAndHooksByTypeAtASwitch) {
     EXPECT_EQ(PartNamed(e.lastFrameParts(), "Update SlowStarter")->calls, 3);
 }
 
+// The preparation steps of a held-back load that carry a name show in the frame readout where they ran.
+TEST(FrameTiming, NamedPreparationStepsArePartsOfTheFrameThatRanThem) {
+    Engine e;
+    e.RegisterScene(1, {"level", nullptr, [](Scene& s) { s.CreateObject("level-root"); }});
+    e.SetFrameTiming(true);
+    auto op = e.LoadSceneAsync(1);
+    op->SetAllowSceneActivation(false);
+    op->AddMainThreadStep([] {}, "ground baked");
+    op->AddMainThreadStep([] {});
+    op->AddResumableStep([](bool mustFinish) { return mustFinish; }, "pictures rasterised");
+    e.Tick();
+    EXPECT_EQ(PartNamed(e.lastFrameParts(), "prepare: ground baked")->calls, 1);
+    e.Tick();
+    EXPECT_EQ(PartNamed(e.lastFrameParts(), "prepare: ground baked"), nullptr);
+    e.Tick();
+    EXPECT_EQ(PartNamed(e.lastFrameParts(), "prepare: pictures rasterised")->calls, 1);
+    op->SetAllowSceneActivation(true);
+    e.Tick();
+    EXPECT_EQ(PartNamed(e.lastFrameParts(), "prepare: pictures rasterised")->calls, 2)
+        << "its turn in the frame and the finish at the switch";
+}
+
 TEST(MainThreadQueue, ActionsPostedFromAnotherThreadRunAtTheNextTick) {
     Engine e;
     std::atomic<int> ran{0};
