@@ -15,6 +15,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/hidden_screens.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
@@ -386,6 +387,11 @@ void BuildScreenFlow(engine::Scene& scene) {
     controller.informAd = &BuildOfflineNotice(b, popups, controller, reference, match);
     SceneObject& bonus = BuildBonusPopup(b, popups, reference, match);
     controller.bonus = &bonus;
+    auto& ahead = popups.AddComponent<engine::HiddenScreenPictures>();
+    ahead.screens = {&result, &bonus};
+    if (auto* ui = result.GetComponent<UIResult>())
+        for (size_t i = 0; i < ui->listStarUIResult.size() && i < ui->starActives.size(); ++i)
+            ahead.alsoShown.emplace_back(ui->listStarUIResult[i], ui->starActives[i]);
 
     Header header = BuildHeader(b, *hud, *strip);
     BuildPlayControls(scene, *hud);

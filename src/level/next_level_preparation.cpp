@@ -26,6 +26,9 @@
 
 namespace {
 
+// Frames the result popup takes to open, before which nothing is readied.
+constexpr long long kPopupOpeningFrames = 30;
+
 // The out-of-sight copy and where the next scene's camera will look at it from.
 struct Preview {
     engine::Handle<engine::SceneObject> holder;
@@ -156,18 +159,22 @@ void BuildPreview(MapManager& map, const std::shared_ptr<engine::AsyncOperation>
     });
 
     engine::Handle<MapManager> owner(&map);
-    load->AddResumableStep([preview](bool mustFinish) {
-        if (preview->decode.done()) return true;
-        if (!mustFinish) return false;
-        preview->decode.Wait();
-        return true;
-    });
+    load->AddResumableStep(
+        [preview](bool mustFinish) {
+            if (preview->decode.done()) return true;
+            if (!mustFinish) return false;
+            preview->decode.Wait();
+            return true;
+        },
+        "pictures rasterised");
     for (auto& [sprite, needed] : uploads)
-        load->AddMainThreadStep([owner, preview, sprite = sprite, needed = needed] {
-            MapManager* m = owner.get();
-            auto* render = m ? m->engine().module<engine::RenderModule>() : nullptr;
-            if (render) ContextFor(*render, *preview).TextureFor(sprite, needed);
-        });
+        load->AddMainThreadStep(
+            [owner, preview, sprite = sprite, needed = needed] {
+                MapManager* m = owner.get();
+                auto* render = m ? m->engine().module<engine::RenderModule>() : nullptr;
+                if (render) ContextFor(*render, *preview).TextureFor(sprite, needed);
+            },
+            "texture uploaded");
     // The labels the level's first frame lays out anew: the HUD's level number and the title card of
     // this scene stand where the next scene's will, and the copy's own labels (the overlay's hint) are
     // laid out where they will show. Their textures are held until the switch.
@@ -182,29 +189,44 @@ void BuildPreview(MapManager& map, const std::shared_ptr<engine::AsyncOperation>
         if (!t->text().empty()) labels.emplace_back(t, t->text());
     std::weak_ptr<engine::AsyncOperation> weakLoad = load;
     for (auto& [label, text] : labels)
-        load->AddMainThreadStep([owner, weakLoad, label = label, text = text] {
+        load->AddMainThreadStep(
+            [owner, weakLoad, label = label, text = text] {
+                MapManager* m = owner.get();
+                auto* render = m ? m->engine().module<engine::RenderModule>() : nullptr;
+                std::shared_ptr<engine::AsyncOperation> l = weakLoad.lock();
+                engine::Text* t = label.get();
+                if (!render || !l || !t) return;
+                engine::RenderContext ctx(render->backend(), render->engine().clock().frameCount());
+                ctx.SetAssets(&render->assets());
+                ctx.SetTextRuns(&render->textRuns());
+                l->KeepUntilSwitch(std::make_shared<std::vector<std::shared_ptr<engine::TextRunTexture>>>(
+                    t->PrepareRuns(ctx, text)));
+            },
+            "label made");
+    // The ground's texture is made a frame before it is drawn: each is a few milliseconds.
+    load->AddMainThreadStep(
+        [owner, preview] {
             MapManager* m = owner.get();
             auto* render = m ? m->engine().module<engine::RenderModule>() : nullptr;
-            std::shared_ptr<engine::AsyncOperation> l = weakLoad.lock();
-            engine::Text* t = label.get();
-            if (!render || !l || !t) return;
-            engine::RenderContext ctx(render->backend(), render->engine().clock().frameCount());
-            ctx.SetAssets(&render->assets());
-            ctx.SetTextRuns(&render->textRuns());
-            l->KeepUntilSwitch(std::make_shared<std::vector<std::shared_ptr<engine::TextRunTexture>>>(
-                t->PrepareRuns(ctx, text)));
-        });
-    load->AddMainThreadStep([owner, preview] {
-        MapManager* m = owner.get();
-        if (!m) return;  // the scene, and the copy in it, are gone
-        auto* render = m->engine().module<engine::RenderModule>();
-        engine::StaticLayer* ground = preview->ground.get();
-        if (render && ground) {
+            engine::StaticLayer* ground = preview->ground.get();
+            if (!render || !ground) return;
             engine::RenderContext bakeCtx = ContextFor(*render, *preview);
-            ground->PrepareBake(bakeCtx, render->preparedBakes());
-        }
-        if (engine::SceneObject* h = preview->holder.get()) m->engine().Destroy(*h);
-    });
+            ground->PrepareBakeTarget(bakeCtx, render->preparedBakes());
+        },
+        "ground texture made");
+    load->AddMainThreadStep(
+        [owner, preview] {
+            MapManager* m = owner.get();
+            if (!m) return;  // the scene, and the copy in it, are gone
+            auto* render = m->engine().module<engine::RenderModule>();
+            engine::StaticLayer* ground = preview->ground.get();
+            if (render && ground) {
+                engine::RenderContext bakeCtx = ContextFor(*render, *preview);
+                ground->PrepareBake(bakeCtx, render->preparedBakes());
+            }
+            if (engine::SceneObject* h = preview->holder.get()) m->engine().Destroy(*h);
+        },
+        "ground baked");
 }
 
 }  // namespace
@@ -215,9 +237,18 @@ void PrepareNextLevel(MapManager& map) {
     if (!render || !render->backend().hasVideo() || !load || load->isDone()) return;
     engine::Handle<MapManager> owner(&map);
     std::weak_ptr<engine::AsyncOperation> weakLoad = load;
-    load->AddMainThreadStep([owner, weakLoad] {
-        MapManager* m = owner.get();
-        std::shared_ptr<engine::AsyncOperation> l = weakLoad.lock();
-        if (m && l) BuildPreview(*m, l);
+    // The popup's opening frames are busy already (its pictures come in, it pops in): the level copy
+    // waits until they are over. A tap before then finds the steps left over and runs them at once.
+    const long long startFrame = map.engine().clock().frameCount() + kPopupOpeningFrames;
+    load->AddResumableStep([owner, startFrame](bool mustFinish) {
+        const MapManager* m = owner.get();
+        return mustFinish || !m || m->engine().clock().frameCount() >= startFrame;
     });
+    load->AddMainThreadStep(
+        [owner, weakLoad] {
+            MapManager* m = owner.get();
+            std::shared_ptr<engine::AsyncOperation> l = weakLoad.lock();
+            if (m && l) BuildPreview(*m, l);
+        },
+        "level copy built");
 }

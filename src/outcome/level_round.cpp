@@ -1,8 +1,10 @@
 #include "outcome/level_round.h"
 
 #include "outcome/map_result.h"
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
+#include "platform/ui/hidden_screens.h"
 
 std::string_view LossCauseName(LossCause cause) {
     switch (cause) {
@@ -134,6 +136,10 @@ LossCause LevelRound::FirstLossCause() const {
 }
 
 RoundVerdict LevelRound::Record(RoundVerdict verdict) {
-    if (verdict.kind != RoundVerdict::Kind::Open) verdicts_.push_back(verdict);
+    if (verdict.kind == RoundVerdict::Kind::Open) return verdict;
+    verdicts_.push_back(verdict);
+    // The result popup opens a moment from now: its pictures are made meanwhile, off the main thread.
+    if (verdicts_.size() == 1)
+        if (auto* popups = engine().FindObjectOfType<engine::HiddenScreenPictures>()) popups->Ready();
     return verdict;
 }

@@ -63,6 +63,11 @@ class Assets : public EngineModule {
     void Render() override;
     static constexpr int kStartFrames = 2;
 
+    // Whether a picture that has a texture and is wanted at another size keeps drawing from it while the
+    // new size is rasterised on a worker thread (windowed play), instead of rasterising in the frame.
+    bool rasterInBackground() const { return rasterInBackground_; }
+    void SetRasterInBackground(bool on) { rasterInBackground_ = on; }
+
     // While set (a frame gathering the pictures it needs), drawing an image without pixels takes it into
     // the batch instead of rasterising it. Main thread.
     void SetRasterBatch(RasterBatch* batch) { rasterBatch_ = batch; }
@@ -98,6 +103,7 @@ class Assets : public EngineModule {
     bool decodeImages_ = false;
     float preferredScale_ = 1;
     RasterBatch* rasterBatch_ = nullptr;
+    bool rasterInBackground_ = false;
     std::map<std::string, std::string, std::less<>> inlineSprites_;
 
     struct FontKey {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/core/jobs.h"
 #include "platform/core/math.h"
 
 struct SDL_Texture;
@@ -75,10 +76,15 @@ class SpriteImage {
     // axis. SVG images are rasterised again when the need grows past the texture, falls to under half of
     // it, or settles for a while below it; frame is the engine's frame count, used to judge the largest
     // size asked for in a frame.
-    SDL_Texture* TextureFor(TextureFactory& factory, Vec2 neededScale, long long frame);
+    // With inBackground, a texture that is already there serves while the new size is rasterised on a
+    // worker thread; the frame after that is done uploads it. Without, the raster happens in the call.
+    SDL_Texture* TextureFor(TextureFactory& factory, Vec2 neededScale, long long frame,
+                            bool inBackground = false);
     SDL_Texture* TextureFor(TextureFactory& factory, float neededScale, long long frame) {
         return TextureFor(factory, Vec2{neededScale, neededScale}, frame);
     }
+    // Whether a raster for a texture already there is under way on a worker thread.
+    bool rasterInBackground() const { return background_ && !background_->done(); }
     // Texture pixels per image pixel of the current texture (0 before the first upload): the smaller of
     // the two axes, and each axis.
     float textureScale() const { return std::min(textureScale_.x, textureScale_.y); }
@@ -107,6 +113,9 @@ class SpriteImage {
   private:
     SDL_Surface* MakeSurface(Vec2 scale, bool& fromCache);
     void DropTexture();
+    bool DecodeFor(Vec2 scale, bool background);
+    // The surface a finished background raster left, when it covers `need`; null otherwise.
+    std::shared_ptr<SDL_Surface> TakeBackgroundRaster(Vec2 need, bool& fromCache);
 
     std::string assetPath_;
     std::string file_;
@@ -137,6 +146,9 @@ class SpriteImage {
     int stableFrames_ = 0;  // frames in a row whose largest need was the same
     bool shownOnScreen_ = false;
     int lastTextureW_ = 0, lastTextureH_ = 0;
+    bool pendingFromBackground_ = false;  // the waiting surface is a background raster's
+    // Last member: destroyed first, it waits for a raster that still writes into this image.
+    std::unique_ptr<BackgroundJob> background_;
 };
 
 struct Sprite {

@@ -193,7 +193,26 @@ SDL_Surface* SpriteImage::MakeSurface(Vec2 scale, bool& fromCache) {
     return nullptr;
 }
 
+std::shared_ptr<SDL_Surface> SpriteImage::TakeBackgroundRaster(Vec2 need, bool& fromCache) {
+    if (!background_) return nullptr;
+    background_->Wait();
+    std::lock_guard<std::mutex> lock(mutex_);
+    fromCache = pendingFromCache_;
+    if (!pending_ || !pendingFromBackground_) return nullptr;
+    pendingFromBackground_ = false;
+    // Too small for what is drawn now (the need grew while it was made): dropped, asked for again.
+    if (pendingScale_.x * 1.01f < need.x || pendingScale_.y * 1.01f < need.y) {
+        pending_.reset();
+        return nullptr;
+    }
+    return std::move(pending_);
+}
+
 bool SpriteImage::Decode(Vec2 scale) {
+    return DecodeFor(scale, false);
+}
+
+bool SpriteImage::DecodeFor(Vec2 scale, bool background) {
     if (kind_ == Kind::Bitmap) scale = {1, 1};
     bool fromCache = false;
     SDL_Surface* s = nullptr;
@@ -224,6 +243,7 @@ bool SpriteImage::Decode(Vec2 scale) {
     pending_ = std::shared_ptr<SDL_Surface>(s, SDL_FreeSurface);
     pendingScale_ = kind_ == Kind::Bitmap ? Vec2{1, 1} : scale;
     pendingFromCache_ = fromCache;
+    pendingFromBackground_ = background;
     if (kind_ == Kind::Svg && cache_ && !fromCache && !decodeFailed_ && s->w * s->h >= kCacheMinPx)
         cache_->Write(contentHash_, pending_);
     return !decodeFailed_;
@@ -244,7 +264,8 @@ bool SpriteImage::awaitsFirstRaster() {
     return !pending_;
 }
 
-SDL_Texture* SpriteImage::TextureFor(TextureFactory& factory, Vec2 neededScale, long long frame) {
+SDL_Texture* SpriteImage::TextureFor(TextureFactory& factory, Vec2 neededScale, long long frame,
+                                     bool inBackground) {
     neededScale = Max(neededScale, {1.0f / 64.0f, 1.0f / 64.0f});
     bool newFrame = frame != frame_;
     if (newFrame) {
@@ -278,16 +299,20 @@ SDL_Texture* SpriteImage::TextureFor(TextureFactory& factory, Vec2 neededScale, 
                 raster = last;  // settled after an animation or a scene switch: the exact size
         }
     }
-    if (raster.x == 0) return texture_;
-    if (texture_) {
+    std::shared_ptr<SDL_Surface> surface;
+    bool fromCache = false;
+    if (raster.x == 0) {
+        // A background raster that has finished since it was asked for comes in now.
+        if (!texture_ || !background_ || !background_->done()) return texture_;
+        surface = TakeBackgroundRaster(Max(neededThisFrame_, neededLastFrame_), fromCache);
+        if (!surface) return texture_;
+    } else if (texture_) {
         int w = 0, h = 0;
         RasterSize(raster, w, h);
         if (w == textureW_ && h == textureH_) return texture_;  // already that size (or at the cap)
     }
 
-    std::shared_ptr<SDL_Surface> surface;
-    bool fromCache = false;
-    {
+    if (!surface) {
         std::lock_guard<std::mutex> lock(mutex_);
         // A surface decoded ahead (on a loading thread) serves when it is near enough.
         auto near = [](float got, float want) { return got >= want * 0.99f && got <= want * 2.01f; };
@@ -295,6 +320,16 @@ SDL_Texture* SpriteImage::TextureFor(TextureFactory& factory, Vec2 neededScale, 
                          (near(pendingScale_.x, raster.x) && near(pendingScale_.y, raster.y)))) {
             surface = std::move(pending_);
             fromCache = pendingFromCache_;
+        }
+    }
+    if (!surface && texture_ && inBackground && resizable) {
+        // The texture there serves until the worker is through; one raster at a time.
+        if (background_ && !background_->done()) return texture_;
+        surface = TakeBackgroundRaster(neededScale, fromCache);
+        if (!surface) {
+            if (!background_) background_ = std::make_unique<BackgroundJob>();
+            background_->Start(true, [this, raster] { DecodeFor(raster, true); });
+            return texture_;
         }
     }
     if (!surface) {

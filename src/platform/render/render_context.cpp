@@ -8,10 +8,18 @@
 namespace engine {
 
 SDL_Texture* RenderContext::TextureFor(const Sprite& sprite, Vec2 neededScale) {
-    if (!sprite.image || !backend_.hasVideo()) return nullptr;
+    if (!sprite.image) return nullptr;
+    if (needs_) {
+        auto [it, added] = needs_->try_emplace(sprite.image.get(), sprite.image, neededScale);
+        if (!added)
+            it->second.second = {std::max(it->second.second.x, neededScale.x),
+                                 std::max(it->second.second.y, neededScale.y)};
+        return nullptr;
+    }
+    if (!backend_.hasVideo()) return nullptr;
     if (RasterBatch* batch = assets_ ? assets_->rasterBatch() : nullptr)
         if (batch->Defer(sprite.image, neededScale)) return nullptr;  // rasterised with the others first
-    return sprite.image->TextureFor(backend_, neededScale, frame_);
+    return sprite.image->TextureFor(backend_, neededScale, frame_, assets_ && assets_->rasterInBackground());
 }
 
 void RenderContext::DrawSprite(const Sprite& sprite, const Vec2 c[4], Color color, bool flipX, bool flipY,
@@ -26,6 +34,7 @@ void RenderContext::DrawSprite(const Sprite& sprite, const Vec2 c[4], Color colo
     Vec2 needed = neededScale > 0 ? Vec2{neededScale, neededScale}
                                   : Vec2{drawnW / sprite.rect.w, drawnH / sprite.rect.h};
     SDL_Texture* texture = TextureFor(sprite, needed);
+    if (needs_) return;
     if (!bakes_) sprite.image->NoteShownOnScreen();
     if (!texture && assets_ && assets_->rasterBatch()) return;  // drawn once its picture is rasterised
 
@@ -61,6 +70,7 @@ void RenderContext::DrawSprite(const Sprite& sprite, const Vec2 c[4], Color colo
 }
 
 void RenderContext::DrawSolidQuad(const Vec2 c[4], Color color, const DrawTag& tag) {
+    if (needs_) return;
     Vertex v[4];
     for (int i = 0; i < 4; ++i) v[i] = MakeVertex(c[i], color);
     backend_.DrawQuad(nullptr, v, tag);

@@ -1,6 +1,8 @@
 #pragma once
 // What a renderer draws through during one frame: the map from world units to target pixels, the
 // backend, textures for sprites and scratch buffers that keep drawing free of allocations.
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/assets/sprite.h"
@@ -12,6 +14,10 @@ namespace engine {
 
 class Assets;
 class TextRunCache;
+
+// The pictures a drawing would ask for, each image once at the largest scale asked for: gathered by
+// drawing through a context that draws nothing (RenderContext::SetGatherNeeds).
+using PictureNeeds = std::map<const SpriteImage*, std::pair<std::shared_ptr<SpriteImage>, Vec2>>;
 
 class RenderContext {
   public:
@@ -69,6 +75,10 @@ class RenderContext {
     // A plain quad of colour.
     void DrawSolidQuad(const Vec2 cornersPx[4], Color color, const DrawTag& tag);
 
+    // While set, drawing draws nothing: each sprite's image and the scale it would be drawn at go into
+    // `needs` instead (the pictures of a screen that is not shown yet).
+    void SetGatherNeeds(PictureNeeds* needs) { needs_ = needs; }
+
     // Scratch buffers for geometry; cleared by whoever uses them.
     std::vector<Vertex>& scratchVertices() { return vertices_; }
     std::vector<int>& scratchIndices() { return indices_; }
@@ -83,6 +93,7 @@ class RenderContext {
     int targetWidth_ = 0, targetHeight_ = 0;
     int targetGeneration_ = 0;
     bool bakes_ = false;
+    PictureNeeds* needs_ = nullptr;
     Vec2 viewMin_, viewMax_;
     std::vector<Vertex> vertices_;
     std::vector<int> indices_;

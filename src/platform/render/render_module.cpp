@@ -19,6 +19,7 @@
 #include "platform/render/static_layer.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
 #include "platform/ui/text_layout.h"
 
 namespace engine {
@@ -31,6 +32,8 @@ RenderModule::RenderModule(Engine& engine, std::unique_ptr<RenderBackend> backen
     assets_ = engine.module<Assets>();
     if (!assets_) assets_ = &engine.AddModule<Assets>();
     assets_->SetDecodeImages(backend_->hasVideo());
+    // In windowed play a picture wanted at a new size is rasterised on a worker while its texture serves.
+    assets_->SetRasterInBackground(backend_->hasVideo() && engine.config().threadedLoads);
     AdoptExisting();
 }
 
@@ -97,6 +100,34 @@ const std::vector<Canvas*>& RenderModule::canvases() {
         canvasSortDirty_ = false;
     }
     return canvases_;
+}
+
+void RenderModule::ReadyHiddenPictures(SceneObject& root,
+                                       const std::vector<std::pair<Image*, Sprite>>& alsoShown) {
+    if (!backend_->hasVideo() || !assets_->rasterInBackground()) return;
+    const ScreenInfo& screen = engine_.screen();
+    PictureNeeds needs;
+    RenderContext ctx(*backend_, engine_.clock().frameCount());
+    ctx.SetAssets(assets_);
+    ctx.SetTargetSize(std::max(screen.width, 1), std::max(screen.height, 1));
+    ctx.SetGatherNeeds(&needs);
+    for (Canvas* canvas : root.GetComponentsInChildren<Canvas>(true)) canvas->GatherPictures(ctx, alsoShown);
+    // Each image at the scale its first draw would rasterise it at, unless its texture already serves.
+    std::vector<std::pair<std::shared_ptr<SpriteImage>, Vec2>> rasters;
+    for (auto& [key, entry] : needs) {
+        auto& [image, need] = entry;
+        const Vec2 have = image->textureScaleXY();
+        if (image->kind() == SpriteImage::Kind::Bitmap && have.x > 0) continue;
+        if (have.x > 0 && need.x <= have.x * 1.01f && need.y <= have.y * 1.01f) continue;
+        rasters.emplace_back(image, need);
+    }
+    if (rasters.empty()) return;
+    std::erase_if(readyJobs_, [](const std::unique_ptr<BackgroundJob>& job) { return job->done(); });
+    auto job = std::make_unique<BackgroundJob>();
+    job->Start(true, [rasters = std::move(rasters)] {
+        for (const auto& [image, scale] : rasters) image->Decode(scale);
+    });
+    readyJobs_.push_back(std::move(job));
 }
 
 void RenderModule::UiEvents() {

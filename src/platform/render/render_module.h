@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/assets/sprite.h"
 #include "platform/core/engine.h"
 #include "platform/core/handle.h"
 #include "platform/render/render_backend.h"
@@ -19,7 +20,9 @@ class Assets;
 class Button;
 class Camera;
 class Canvas;
+class Image;
 class PreparedBakes;
+class SceneObject;
 class Renderer;
 class TextRunCache;
 
@@ -68,6 +71,12 @@ class RenderModule : public EngineModule {
     // worker threads or a window).
     int lastGatheredPictures() const { return lastGathered_; }
 
+    // Rasterises on a worker thread the pictures of a hidden part of the UI (a popup that has not opened)
+    // at the sizes it draws them at, so that the frame it opens in only uploads them. alsoShown: images
+    // of it that later show another sprite in the same place (a star lit once won). Only in windowed play
+    // with pictures rasterised in the background; nothing changes on screen.
+    void ReadyHiddenPictures(SceneObject& root, const std::vector<std::pair<Image*, Sprite>>& alsoShown = {});
+
     void UiEvents() override;
     void Render() override;
     void OnSceneSwitched() override;
@@ -112,6 +121,7 @@ class RenderModule : public EngineModule {
     static constexpr unsigned kMaxRasterThreads = 8;
     bool gatherFirstFrame_ = false;
     int lastGathered_ = 0;  // a scene switched in: its first frame gathers its pictures first
+    std::vector<std::unique_ptr<BackgroundJob>> readyJobs_;  // rasterising hidden screens' pictures
 };
 
 }  // namespace engine

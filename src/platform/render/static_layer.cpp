@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 #include "platform/assets/assets.h"
 #include "platform/core/scene_object.h"
@@ -112,13 +113,13 @@ RenderContext BakeContext(RenderContext& ctx, Vec2 lo, Vec2 hi, int w, int h) {
     return bake;
 }
 
-// Draws the tiles into a new render target of w x h, the box lo..hi filling it, top row first. Null when
-// the renderer has no render targets.
+// Draws the tiles into a render target of w x h (`made`, or a new one), the box lo..hi filling it, top
+// row first. Null when the renderer has no render targets.
 SDL_Texture* DrawIntoTarget(RenderContext& ctx, const std::vector<StaticLayer::Tile>& tiles,
                             const std::vector<size_t>& order, Vec2 lo, Vec2 hi, int w, int h,
-                            const void* source) {
+                            const void* source, SDL_Texture* made = nullptr) {
     RenderBackend& backend = ctx.backend();
-    SDL_Texture* texture = backend.CreateTarget(w, h);
+    SDL_Texture* texture = made ? made : backend.CreateTarget(w, h);
     if (!texture) return nullptr;
     if (!backend.BeginTarget(texture)) {
         backend.DestroyTexture(texture);
@@ -148,6 +149,7 @@ void PreparedBakes::Clear() {
     ownerLife_.reset();
     tiles_.clear();
     w_ = h_ = 0;
+    drawn_ = false;
 }
 
 void StaticLayer::Bake(RenderContext& ctx, int w, int h) {
@@ -170,9 +172,9 @@ void StaticLayer::Bake(RenderContext& ctx, int w, int h) {
 bool StaticLayer::AdoptPrepared(RenderContext& ctx, int w, int h) {
     PreparedBakes* prepared = module_ ? &module_->preparedBakes() : nullptr;
     if (!prepared || !prepared->holds()) return false;
-    const bool match = prepared->owner_ == &ctx.backend() && !prepared->ownerLife_.expired() &&
-                       prepared->generation_ == ctx.targetGeneration() && prepared->w_ == w &&
-                       prepared->h_ == h && prepared->tiles_ == tiles_;
+    const bool match = prepared->drawn_ && prepared->owner_ == &ctx.backend() &&
+                       !prepared->ownerLife_.expired() && prepared->generation_ == ctx.targetGeneration() &&
+                       prepared->w_ == w && prepared->h_ == h && prepared->tiles_ == tiles_;
     if (!match) {
         // Made for a layer that is not coming (another level, another size): nothing else will take it.
         prepared->Clear();
@@ -194,14 +196,36 @@ bool StaticLayer::AdoptPrepared(RenderContext& ctx, int w, int h) {
     return true;
 }
 
-bool StaticLayer::PrepareBake(RenderContext& ctx, PreparedBakes& into) const {
+bool StaticLayer::PrepareBakeTarget(RenderContext& ctx, PreparedBakes& into) const {
     RenderBackend& backend = ctx.backend();
     if (tiles_.empty() || !backend.hasVideo()) return false;
     int w = 0, h = 0;
     BakeSize(ctx, w, h);
     into.Clear();
-    into.texture_ = DrawIntoTarget(ctx, tiles_, DrawOrder(tiles_), localMin_, localMax_, w, h, this);
+    into.texture_ = backend.CreateTarget(w, h);
     if (!into.texture_) return false;
+    into.w_ = w;
+    into.h_ = h;
+    into.owner_ = &backend;
+    into.ownerLife_ = backend.lifeToken();
+    into.drawn_ = false;
+    return true;
+}
+
+bool StaticLayer::PrepareBake(RenderContext& ctx, PreparedBakes& into) const {
+    RenderBackend& backend = ctx.backend();
+    if (tiles_.empty() || !backend.hasVideo()) return false;
+    int w = 0, h = 0;
+    BakeSize(ctx, w, h);
+    // A target made ahead for this size is drawn into; anything else kept goes.
+    SDL_Texture* made = nullptr;
+    if (into.texture_ && !into.drawn_ && into.owner_ == &backend && !into.ownerLife_.expired() &&
+        into.w_ == w && into.h_ == h)
+        made = std::exchange(into.texture_, nullptr);
+    into.Clear();
+    into.texture_ = DrawIntoTarget(ctx, tiles_, DrawOrder(tiles_), localMin_, localMax_, w, h, this, made);
+    if (!into.texture_) return false;
+    into.drawn_ = true;
     into.tiles_ = tiles_;
     into.w_ = w;
     into.h_ = h;

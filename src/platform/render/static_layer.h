@@ -61,6 +61,9 @@ class StaticLayer : public Renderer {
     // with the same tiles that is drawn later (the same level in the next scene). This layer itself is
     // left as it was. False without video or render targets.
     bool PrepareBake(RenderContext& ctx, PreparedBakes& into) const;
+    // Makes the render target a later PrepareBake through the same context draws into: making a large
+    // texture and drawing into it then fall into different frames. False without video or targets.
+    bool PrepareBakeTarget(RenderContext& ctx, PreparedBakes& into) const;
 
   protected:
     void Draw(RenderContext& ctx) override;
@@ -109,6 +112,7 @@ class PreparedBakes {
     int w_ = 0, h_ = 0;
     int generation_ = 0;
     SDL_Texture* texture_ = nullptr;
+    bool drawn_ = false;  // the texture holds the tiles (else it is a target made ahead, still empty)
     RenderBackend* owner_ = nullptr;
     std::weak_ptr<void> ownerLife_;
     int taken_ = 0;

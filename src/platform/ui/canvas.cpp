@@ -7,6 +7,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/render/render_context.h"
 #include "platform/render/render_module.h"
+#include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 
 namespace engine {
@@ -107,6 +108,23 @@ void Canvas::DrawCanvas(RenderContext& ctx) {
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                         .count());
         }
+}
+
+void Canvas::GatherPictures(RenderContext& ctx, const std::vector<std::pair<Image*, Sprite>>& alsoShown) {
+    // Every image below, hidden ones too (a part shown only on a loss); labels make their own text as
+    // they first show.
+    for (Image* image : gameObject().GetComponentsInChildren<Image>(true)) {
+        if (!image->enabled()) continue;
+        UiBehaviour* e = image;
+        e->DrawUi(ctx);
+        for (const auto& [shown, other] : alsoShown)
+            if (shown == image) {
+                const Sprite own = image->sprite();
+                image->SetSprite(other);
+                e->DrawUi(ctx);
+                image->SetSprite(own);
+            }
+    }
 }
 
 }  // namespace engine

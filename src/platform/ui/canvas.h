@@ -3,8 +3,10 @@
 // are the UI components of its object and descendants, drawn in hierarchy order (parent before
 // children, siblings in order); a canvas nested inside another draws on its own. Disabling the canvas,
 // or deactivating an object, hides what it holds and stops its buttons.
+#include <utility>
 #include <vector>
 
+#include "platform/assets/sprite.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
@@ -12,6 +14,7 @@
 namespace engine {
 
 class Canvas;
+class Image;
 class RectTransform;
 class RenderContext;
 class RenderModule;
@@ -86,6 +89,9 @@ class Canvas : public Component {
     void MarkDirty() { dirty_ = true; }
 
     void DrawCanvas(RenderContext& ctx);
+    // Draws every image below the canvas, shown or hidden, through a context that gathers picture needs;
+    // alsoShown images are drawn a second time with their other sprite.
+    void GatherPictures(RenderContext& ctx, const std::vector<std::pair<Image*, Sprite>>& alsoShown);
 
     void OnEnable() override;
     void OnDisable() override;

@@ -262,7 +262,21 @@ void Text::DrawUi(RenderContext& ctx) {
     RectTransform::LayoutResult l = rt->Layout();
     float u = std::sqrt(std::fabs(l.toScreen.a * l.toScreen.d - l.toScreen.b * l.toScreen.c));
     bool video = ctx.backend().hasVideo();
-    if (dirty_ || u != lastUnitToPx_ || !(l.rect == lastRect_) || (video && !laidOutWithTextures_))
+    // Only the scale changed (a popup popping in, a pulse): the text made for the last scale is drawn
+    // stretched until the scale holds still for a frame or grows well past it. Made anew each frame, the
+    // text of an animated label would be rendered at every frame of the animation.
+    bool stretched = false;
+    if (video && !dirty_ && laidOutWithTextures_ && l.rect == lastRect_ && u != lastUnitToPx_ &&
+        lastUnitToPx_ > 0) {
+        if (ctx.frame() != scaleFrame_) {
+            scaleHeld_ = u == scaleSeen_;
+            scaleSeen_ = u;
+            scaleFrame_ = ctx.frame();
+        }
+        stretched = !scaleHeld_ && u <= lastUnitToPx_ * kStretchedGrowth && u >= lastUnitToPx_ * 0.5f;
+    }
+    if (!stretched &&
+        (dirty_ || u != lastUnitToPx_ || !(l.rect == lastRect_) || (video && !laidOutWithTextures_)))
         Relayout(&ctx, u, l.rect);
 
     Affine2D m = ToTarget(l.toScreen, ctx.targetHeight());
@@ -272,7 +286,7 @@ void Text::DrawUi(RenderContext& ctx) {
     auto drawRun = [&](const TextRunTexture* run, Rect r, float growPx, Color color) {
         Vec2 tl = m.Apply(Vec3{r.x, r.y + r.height, 0}).xy();
         Vec2 q[4];
-        if (upright && run) {
+        if (upright && run && !stretched) {
             tl = {std::round(tl.x - growPx), std::round(tl.y - growPx)};
             float w = static_cast<float>(run->widthPx()), h = static_cast<float>(run->heightPx());
             q[0] = tl;
@@ -280,7 +294,7 @@ void Text::DrawUi(RenderContext& ctx) {
             q[2] = {tl.x + w, tl.y + h};
             q[3] = {tl.x, tl.y + h};
         } else {
-            float g = growPx / (u > 0 ? u : 1);
+            float g = growPx / (lastUnitToPx_ > 0 ? lastUnitToPx_ : 1);  // the pixels of the laid-out scale
             Rect e{r.x - g, r.y - g, r.width + 2 * g, r.height + 2 * g};
             q[0] = m.Apply(Vec3{e.x, e.y + e.height, 0}).xy();
             q[1] = m.Apply(Vec3{e.x + e.width, e.y + e.height, 0}).xy();

@@ -125,8 +125,13 @@ class Text : public Graphic {
     float outlineWidth_ = 0;
     float inlineSpriteScale_ = 1.1f;
 
+    // How far the scale may grow past the laid-out one while the label is drawn stretched.
+    static constexpr float kStretchedGrowth = 1.2f;
     bool dirty_ = true;
     bool laidOutWithTextures_ = false;
+    float scaleSeen_ = 0;        // the scale of the last frame drawn
+    long long scaleFrame_ = -1;  // that frame
+    bool scaleHeld_ = false;     // the scale was the same as the frame before
     float lastUnitToPx_ = 0;
     Rect lastRect_;
     Vec2 blockSize_;

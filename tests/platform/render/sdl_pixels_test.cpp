@@ -210,7 +210,8 @@ TEST(SdlBackend, APreparedBakeServesOnlyALayerWithTheSameTilesAtTheSameSize) {
         layer.AddSprite(right, {2, 2}, {1, 1});
     };
     // The camera's mapping: 20 pixels per unit, the world's origin at pixel (100, 100).
-    auto prepare = [&](const Sprite& right, float scale) {
+    // targetFirst: its texture made a step before the tiles are drawn; drawn: the tiles drawn at all.
+    auto prepare = [&](const Sprite& right, float scale, bool targetFirst, bool drawn) {
         SceneObject& ahead = e.activeScene().CreateObject("ahead");
         ahead.SetActive(false);
         ahead.transform().SetLocalScale({scale, scale, 1});
@@ -224,7 +225,12 @@ TEST(SdlBackend, APreparedBakeServesOnlyALayerWithTheSameTilesAtTheSameSize) {
         m.d = -20;
         m.tx = m.ty = 100;
         ctx.SetWorldToTarget(m, 20);
-        EXPECT_TRUE(layer.PrepareBake(ctx, sdl.render().preparedBakes()));
+        if (targetFirst) {
+            EXPECT_TRUE(layer.PrepareBakeTarget(ctx, sdl.render().preparedBakes()));
+        }
+        if (drawn) {
+            EXPECT_TRUE(layer.PrepareBake(ctx, sdl.render().preparedBakes()));
+        }
         e.DestroyImmediate(ahead);
     };
     struct Case {
@@ -232,18 +238,22 @@ TEST(SdlBackend, APreparedBakeServesOnlyALayerWithTheSameTilesAtTheSameSize) {
         const Sprite* preparedRight;
         float preparedScale;
         bool resetTargets;
+        bool targetFirst;
+        bool drawn;
         bool taken;
     };
     const Case cases[] = {
-        {"same tiles, same size", &cyan, 1, false, true},
-        {"another tile", &yellow, 1, false, false},
-        {"another size", &cyan, 2, false, false},
-        {"targets reset since", &cyan, 1, true, false},
+        {"same tiles, same size", &cyan, 1, false, false, true, true},
+        {"its texture made a step before", &cyan, 1, false, true, true, true},
+        {"its texture made, the tiles never drawn", &cyan, 1, false, true, false, false},
+        {"another tile", &yellow, 1, false, false, true, false},
+        {"another size", &cyan, 2, false, false, true, false},
+        {"targets reset since", &cyan, 1, true, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int takenBefore = sdl.render().preparedBakes().taken();
-        prepare(*c.preparedRight, c.preparedScale);
+        prepare(*c.preparedRight, c.preparedScale, c.targetFirst, c.drawn);
         if (c.resetTargets) sdl.render().NotifyTargetsReset();
         SceneObject& map = e.activeScene().CreateObject("map");
         auto& layer = map.AddComponent<StaticLayer>();
