@@ -156,6 +156,29 @@ SdlRenderBackend::Opacity SdlRenderBackend::OpacityOf(SDL_Texture* texture, cons
         o.box = all;
         return o;
     }
+    // A partly opaque picture drawn where it was drawn before (a HUD panel, frame after frame) has the
+    // answer worked out then: reading its rows is the costly part.
+    OpacityMemo* memo = nullptr;
+    if (vertexCount == 4) {
+        OpacityMemo key{texture,      it->second.generation,    areaW, areaH,
+                        c.indexCount, {v[0], v[1], v[2], v[3]}, {}};
+        for (OpacityMemo& m : opacityMemos_)
+            if (m.texture == key.texture && m.generation == key.generation && m.areaW == areaW &&
+                m.areaH == areaH && m.indexCount == key.indexCount && std::equal(v, v + 4, m.corners))
+                return m.opacity;
+        memo = &opacityMemos_[nextOpacityMemo_];
+        nextOpacityMemo_ = (nextOpacityMemo_ + 1) % opacityMemos_.size();
+        *memo = key;
+    }
+    o = OpacityOfRows(t, v, vertexCount, x0, y0, x1, y1, rect, all);
+    if (memo) memo->opacity = o;
+    return o;
+}
+
+SdlRenderBackend::Opacity SdlRenderBackend::OpacityOfRows(const OpaqueTexels& t, const Vertex* v,
+                                                          int vertexCount, float x0, float y0, float x1,
+                                                          float y1, bool rect, const PixelBox& all) {
+    Opacity o;
     const float tw = static_cast<float>(t.width()), th = static_cast<float>(t.height());
     // The texture coordinates of the pixel centres the draw writes: of the clipped rectangle, or of
     // the whole draw when it is not an upright rectangle.

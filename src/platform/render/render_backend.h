@@ -7,6 +7,7 @@
 #include <SDL_blendmode.h>
 #include <SDL_rect.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -291,6 +292,20 @@ class SdlRenderBackend : public RenderBackend {
     // areaW x areaH: the size of what is drawn into (the screen or the render target).
     Opacity OpacityOf(SDL_Texture* texture, const Vertex* v, int vertexCount, const Command& bounds,
                       int areaW, int areaH) const;
+    // The part of OpacityOf that reads a partly opaque texture's rows, for the draw's part [x0, x1] x
+    // [y0, y1] inside the target; `all` is the box an upright rectangle surely writes.
+    static Opacity OpacityOfRows(const OpaqueTexels& t, const Vertex* v, int vertexCount, float x0, float y0,
+                                 float x1, float y1, bool rect, const PixelBox& all);
+    // A quad's opacity as last worked out, for the same texture (and generation) drawn the same way.
+    struct OpacityMemo {
+        SDL_Texture* texture = nullptr;
+        uint64_t generation = 0;
+        int areaW = 0, areaH = 0, indexCount = 0;
+        Vertex corners[4] = {};
+        Opacity opacity;
+    };
+    mutable std::array<OpacityMemo, 16> opacityMemos_{};
+    mutable size_t nextOpacityMemo_ = 0;
     // stills: whether boxes may be drawn from their pictures (not in a flush before the frame's end).
     void ResolveFrame(bool stills);
     void ResolveStills();
