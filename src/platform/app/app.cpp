@@ -140,12 +140,21 @@ struct App::Impl {
     bool videoStarted = false;
     bool ready = true;
     FrameStatsRecorder frameStats;
-    bool overlay = false;  // F3 shows the frame time and rate in the window
-    int switchesSeen = 0;  // scene switches already marked in the frame readout
+    bool overlay = false;     // F3 shows the frame time and rate in the window
+    int switchesSeen = 0;     // scene switches already marked in the frame readout
+    int switchesTrimmed = 0;  // scene switches after which the heap gave its freed pages back
+    long long trimFrame = -1;
 };
+
+namespace {
+// Frames after a scene switch until the heap gives back what the scene that went had freed: clear of
+// the switch's own frames, and of the new scene's first textures.
+constexpr long long kTrimAfterSwitchFrames = 30;
+}  // namespace
 
 App::App(AppOptions options, std::function<void(Engine&)> registerContent)
     : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
+    TuneHeap();
     if (!options_.headless) SkipComposeTable();
     EngineConfig config;
     config.headless = options_.headless;
@@ -289,6 +298,7 @@ void App::UpdateScreenSize() {
 int App::Run() {
     impl_->switchesSeen =
         engine_->sceneSwitchCount();  // the scene loaded before the first frame is no switch
+    impl_->switchesTrimmed = impl_->switchesSeen;
     if (options_.headless) {
         int code = RunHeadless();
         WriteFrameStats();
@@ -395,9 +405,14 @@ int App::RunWindowed() {
         last = now;
         // A screenshot, a recording or a replay steps time like a headless run, so the picture or the
         // play is the same on every machine.
+        if (frame == impl_->trimFrame) ReturnFreedMemory();  // counted in the frame's total
         const auto tickStart = Clock::now();
         e.Tick(fixedStep ? -1.0f : dt);
         const auto tickEnd = Clock::now();
+        if (e.sceneSwitchCount() != impl_->switchesTrimmed) {
+            impl_->switchesTrimmed = e.sceneSwitchCount();
+            impl_->trimFrame = frame + kTrimAfterSwitchFrames;
+        }
         if (!screenshot)
             impl_->frameStats.MarkFirstPresent(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(tickEnd.time_since_epoch()).count());

@@ -26,4 +26,13 @@ bool WorkerThreadsAvailable();
 // analytics tag or a test picks it up; the desktop keeps the local stand-ins the game installs.
 void UseHostServices(Engine& engine);
 
+// Sets the heap up for a game that holds a few large blocks (pictures, textures) that come and go with
+// its scenes. Called once, before any thread starts. Desktop: each block of 64 kB or more is a mapping
+// of its own, given back when freed (glibc would otherwise raise that size to the largest block freed,
+// and keep the freed blocks of every level inside a heap that never shrinks), and the worker threads
+// share two heaps instead of one each. Web: nothing (the page's heap is one array).
+void TuneHeap();
+// Hands the freed pages of the heap back (desktop; nothing on the web), after a scene has gone.
+void ReturnFreedMemory();
+
 }  // namespace engine

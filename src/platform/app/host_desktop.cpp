@@ -1,6 +1,10 @@
 #include <chrono>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/app/host.h"
 
 namespace engine {
@@ -24,5 +28,18 @@ bool WorkerThreadsAvailable() {
 }
 
 void UseHostServices(Engine&) {}
+
+void TuneHeap() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 }  // namespace engine

@@ -125,6 +125,10 @@ void UseHostServices(Engine& engine) {
     if (!sdk::AnalyticsOf(engine)) sdk::UseAnalytics(engine, engine.AddModule<PageAnalytics>());
 }
 
+void TuneHeap() {}
+
+void ReturnFreedMemory() {}
+
 }  // namespace engine
 
 // The page reads saved values through this (Module.readSaved in the shell): what a support page or a test
