@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/render/draw_log_format.h"
+#include "platform/render/read_back.h"
 
 namespace engine::drawlog {
 
@@ -118,10 +119,7 @@ class Replay {
                         r.w > kMaxSide || r.h > kMaxSide)
                         return Broken(at, "read-back");
                     UseTarget(target);
-                    readback_.resize(static_cast<size_t>(r.w) * r.h);
-                    SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_ARGB8888, readback_.data(), r.w * 4);
-                    if (SDL_Texture* t = TextureOf(id))
-                        SDL_UpdateTexture(t, nullptr, readback_.data(), r.w * 4);
+                    ReadBackInBands(renderer_, r, TextureOf(id), readback_);
                     break;
                 }
                 case Tag::Screen: {

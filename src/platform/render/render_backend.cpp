@@ -8,6 +8,7 @@
 
 #include "platform/core/log.h"
 #include "platform/render/draw_log.h"
+#include "platform/render/read_back.h"
 
 namespace engine {
 
@@ -595,11 +596,8 @@ void SdlRenderBackend::CaptureStills() {
                                         std::make_shared<OpaqueTexels>(OpaqueTexels::Full(w, h)),
                                         nextGeneration_++};
         }
-        capturePixels_.resize(static_cast<size_t>(w) * h);
         const SDL_Rect rect{b.x0, b.y0, w, h};
-        still.drawn = SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_ARGB8888, capturePixels_.data(),
-                                           w * 4) == 0 &&
-                      SDL_UpdateTexture(still.texture, nullptr, capturePixels_.data(), w * 4) == 0;
+        still.drawn = ReadBackInBands(renderer_, rect, still.texture, capturePixels_);
         if (drawLog_ && still.drawn) drawLog_->ReadBack(still.texture, rect);
         still.stale = still.captureStale;
     }
