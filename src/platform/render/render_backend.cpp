@@ -66,6 +66,9 @@ constexpr size_t kMaxStills = 4;
 constexpr int kStillFrames = 3;
 constexpr float kStillGain = 1.2f;
 constexpr int kMaxStillWait = 16;
+// A box drawn from its picture for this many frames in a row before its draws changed (a HUD panel
+// whose button just appeared) is kept again after a single frame of the same draws.
+constexpr int kQuickKeepAfter = 30;
 // A sprite is limited to its visible texels' pixels when that leaves out more than this share of it.
 constexpr float kTrimShare = 0.1f;
 
@@ -408,6 +411,8 @@ void SdlRenderBackend::ResolveStills() {
         if (blocked || stillInside_.empty() || area < kStillGain * static_cast<double>(still.box.area())) {
             still.misses = 0;
             still.sameFrames = 0;
+            still.keptFrames = 0;
+            still.quick = false;
             still.draws.clear();
             still.vertices.clear();
             still.indices.clear();
@@ -438,6 +443,8 @@ void SdlRenderBackend::ResolveStills() {
             still.misses = 0;
         } else {
             ++still.misses;
+            still.quick = still.keptFrames >= kQuickKeepAfter;
+            still.keptFrames = 0;
             still.nextCheck = resolvedFrames_ + std::min(1 << std::min(still.misses, 16), kMaxStillWait);
             still.draws.clear();
             still.vertices.clear();
@@ -455,7 +462,7 @@ void SdlRenderBackend::ResolveStills() {
             still.sameFrames = 0;
             still.drawn = false;
         }
-        if (still.sameFrames < kStillFrames) continue;
+        if (still.sameFrames < (still.quick ? 1 : kStillFrames)) continue;
         if (!still.drawn || (!still.stale.empty() && moving.empty())) {
             // This frame draws the box as usual and keeps its pixels once drawn. Pixels that draws
             // reaching in wrote are not the box's own: they go on being drawn as usual, until a frame
@@ -531,6 +538,8 @@ void SdlRenderBackend::ResolveStills() {
         } else {
             commands_[slot] = picture;
         }
+        ++still.keptFrames;
+        still.quick = false;
         stats_.stillBoxes += 1;
         stats_.stillDraws += stilled;
         used.push_back(b);

@@ -283,6 +283,10 @@ class SdlRenderBackend : public RenderBackend {
         // next check once they keep changing.
         int misses = 0;
         uint64_t nextCheck = 0;
+        // Frames in a row drawn from the picture, and whether the box, long kept before its draws
+        // changed, is kept again after one frame of the same draws.
+        int keptFrames = 0;
+        bool quick = false;
     };
     // Whether a draw writes only opaque pixels, and the box of pixels it surely writes opaque.
     struct Opacity {

@@ -301,7 +301,8 @@ TEST_F(FillBackend, AnEdgeTexelThatTheFilterReadsKeepsTheDrawBlended) {
 // it, and any change inside it (a button moved) draws it as usual again at once. A car reaching in
 // under the panel leaves the picture good around it: only the part of the box the car reaches is drawn
 // as usual (with the panel and the button there), even when the car was there as the picture was
-// kept; once the car has gone, one frame drawn as usual keeps a clean picture. Every frame has the
+// kept; once the car has gone, one frame drawn as usual keeps a clean picture. A panel kept for a
+// second whose draws change once is kept again after one frame of the same draws. Every frame has the
 // pixels of the same frame drawn as submitted.
 TEST_F(FillBackend, AStillPanelIsDrawnFromItsPictureAroundWhatReachesIntoIt) {
     struct Step {
@@ -318,6 +319,13 @@ TEST_F(FillBackend, AStillPanelIsDrawnFromItsPictureAroundWhatReachesIntoIt) {
         {"unchanged again for a while", 6, 24, 40, 3},
         {"the car half under the panel", 1, 24, 176, 1},
         {"the car back on the ground for a while", 6, 24, 40, 3},
+        {"kept for a second", 30, 24, 40, 3},
+        {"a button moved back", 1, 16, 40, 0},
+        {"the same draws once: kept again at once", 1, 16, 40, 0},
+        {"drawn from the new picture", 1, 16, 40, 3},
+        {"a button moved soon after", 1, 24, 40, 0},
+        {"kept again only after a few frames", 3, 24, 40, 0},
+        {"drawn from the picture after those", 1, 24, 40, 3},
     };
     int frame = 0;
     for (const Step& step : steps)
