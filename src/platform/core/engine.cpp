@@ -455,6 +455,7 @@ void Engine::BuildScene(int buildIndex) {
 }
 
 void Engine::LoadSceneNow(int buildIndex) {
+    lastSwitchReadied_ = false;
     auto it = builders_.find(buildIndex);
     if (it != builders_.end() && it->second.prepare) it->second.prepare();
     // Loads still held back belong to the scene being replaced, as at a switch: left in the list, they
@@ -498,6 +499,7 @@ void AsyncOperation::RunSteps(double budgetMs, int maxSteps, Engine* timing) {
             break;
         auto step = std::move(steps_[nextStep_]);
         ++ran;
+        ranSteps_ = true;
         const auto stepStart = Clock::now();
         const bool through = !step || step(mustFinish) || mustFinish;
         if (timing && timing->frameTiming() && nextStep_ < stepNames_.size() &&
@@ -573,6 +575,7 @@ void Engine::SwitchSceneIfDue() {
         released->done_ = true;
         if (left > 0) NoteFramePart("switch: preparation left over", MsSince(start));
     }
+    lastSwitchReadied_ = released && released->ranSteps_;
     BuildScene(target);
     // The new scene's labels look their textures up in its first frame; the cache keeps them that long.
     if (released) released->kept_.clear();

@@ -81,6 +81,7 @@ class AsyncOperation {
     std::vector<std::function<bool(bool)>> steps_;
     std::vector<std::string> stepNames_;
     size_t nextStep_ = 0;
+    bool ranSteps_ = false;  // any main-thread step has run
     std::vector<std::shared_ptr<void>> kept_;
 };
 
@@ -156,6 +157,9 @@ class Engine {
     // How many scenes have been switched in so far (at once or at the end of a frame): a frame readout
     // marks the frames at which this grows.
     int sceneSwitchCount() const { return sceneSwitchCount_; }
+    // Whether the last scene switched in was readied by main-thread steps of its held-back load (its
+    // textures uploaded and layers baked while the scene before still showed).
+    bool lastSwitchReadied() const { return lastSwitchReadied_; }
     // Moves a root object (with its subtree) into the persistent scene that survives loads.
     void DontDestroyOnLoad(SceneObject& o);
 
@@ -283,6 +287,7 @@ class Engine {
     std::vector<std::function<void()>> mainThreadQueue_;
     bool quitRequested_ = false;
     int sceneSwitchCount_ = 0;
+    bool lastSwitchReadied_ = false;
 
     bool frameTiming_ = false;
     bool detailTiming_ = false;     // this frame's hooks are timed one by one

@@ -70,7 +70,10 @@ Camera* RenderModule::mainCamera() {
 
 void RenderModule::OnSceneSwitched() {
     mainCamera_.Reset();
-    gatherFirstFrame_ = true;
+    // A scene readied while the one before showed has its pictures: gathering them would walk the
+    // first frame twice to find none.
+    gatherFirstFrame_ = !engine_.lastSwitchReadied();
+    lastGathered_ = 0;
 }
 
 void RenderModule::AddRenderer(Renderer& r) {

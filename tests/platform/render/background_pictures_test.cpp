@@ -158,3 +158,39 @@ TEST(TextRuns, AScaledLabelKeepsItsTextUntilTheScaleHoldsStill) {
     sdl.Frame();
     EXPECT_GT(sdl.render().textRuns().size(), settled) << "grown far past its text: laid out at once";
 }
+
+// A scene that a held-back load readied (its steps ran while the scene before showed) draws its first
+// frame once, without gathering pictures first; one switched in unreadied gathers them. Either way every
+// picture shows.
+TEST(HiddenPictures, AReadiedScenesFirstFrameGathersNothing) {
+    EngineConfig config;
+    config.threadedLoads = true;
+    test::SdlRender sdl(200, 200, "software", config);
+    ASSERT_TRUE(sdl.ok()) << sdl.error();
+    Engine& e = sdl.engine();
+    int built = 0;
+    e.RegisterScene(1, {"Level", nullptr, [&](Scene& scene) {
+                            SceneObject& camera = scene.CreateObject("Main Camera");
+                            camera.SetTag(Camera::kMainCameraTag);
+                            camera.transform().SetPosition({0, 0, -10});
+                            camera.AddComponent<Camera>().SetOrthographicSize(5);
+                            const std::string name = "readied-" + std::to_string(++built);
+                            Sprite red =
+                                sdl.render().assets().LoadSprite(test::WriteSolidSvg(name, "#ff0000"));
+                            scene.CreateObject("car").AddComponent<SpriteRenderer>(red);
+                        }});
+    e.LoadScene(1);
+    sdl.Frame();
+    sdl.Frame();
+    EXPECT_EQ(sdl.render().lastGatheredPictures(), 1) << "switched in unreadied";
+
+    auto load = e.LoadSceneAsync(1);
+    load->SetAllowSceneActivation(false);
+    load->AddMainThreadStep([] {});
+    sdl.Frame();
+    load->SetAllowSceneActivation(true);
+    sdl.Frame();  // the switch
+    sdl.Frame();  // the readied scene's first frame
+    EXPECT_EQ(sdl.render().lastGatheredPictures(), 0);
+    EXPECT_TRUE(ColorIs(sdl.PixelAt(100, 100), 255, 0, 0, "its picture, made in the frame"));
+}
