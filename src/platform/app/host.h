@@ -27,7 +27,7 @@ bool WorkerThreadsAvailable();
 void UseHostServices(Engine& engine);
 
 // Sets the heap up for a game that holds a few large blocks (pictures, textures) that come and go with
-// its scenes. Called once, before any thread starts. Desktop: each block of 64 kB or more is a mapping
+// its scenes. Called once, before any thread starts. Desktop: each block of 256 kB or more is a mapping
 // of its own, given back when freed (glibc would otherwise raise that size to the largest block freed,
 // and keep the freed blocks of every level inside a heap that never shrinks), and the worker threads
 // share two heaps instead of one each. Web: nothing (the page's heap is one array).

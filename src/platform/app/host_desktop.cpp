@@ -31,7 +31,7 @@ void UseHostServices(Engine&) {}
 
 void TuneHeap() {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     mallopt(M_ARENA_MAX, 2);
 #endif
 }
