@@ -3,7 +3,9 @@
 // kept until the scale holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <thread>
 
 #include "platform/assets/assets.h"
@@ -32,6 +34,15 @@ namespace {
 void AwaitBackgroundRaster(const SpriteImage& image) {
     for (int i = 0; i < 5000 && image.rasterInBackground(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Waits the same bounded while for the first raster of each of these pictures.
+void AwaitFirstRasters(std::initializer_list<const Sprite*> sprites) {
+    auto waiting = [&] {
+        return std::any_of(sprites.begin(), sprites.end(),
+                           [](const Sprite* s) { return s->image->awaitsFirstRaster(); });
+    };
+    for (int i = 0; i < 5000 && waiting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 }  // namespace
 
@@ -97,10 +108,7 @@ TEST(HiddenPictures, AHiddenScreensPicturesAreRasterisedBeforeItOpens) {
     ASSERT_TRUE(card.image->awaitsFirstRaster());
 
     sdl.render().ReadyHiddenPictures(popup, {{&cardImage, lit}});
-    for (int i = 0; i < 5000 && (card.image->awaitsFirstRaster() || lit.image->awaitsFirstRaster() ||
-                                 loss.image->awaitsFirstRaster());
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    AwaitFirstRasters({&card, &lit, &loss});
     EXPECT_FALSE(card.image->awaitsFirstRaster());
     EXPECT_FALSE(lit.image->awaitsFirstRaster()) << "the other sprite of the card";
     EXPECT_FALSE(loss.image->awaitsFirstRaster()) << "the hidden part";
